@@ -1,0 +1,34 @@
+// The application object: its title and the one error handler that every event passes through.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+// The title of the task-bar button and the caption of error boxes.
+inline constexpr const char* ApplicationTitle = "Memória tesztje";
+
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+
+    // Every event handler runs inside notify(); an exception that leaves one ends here, in the
+    // error box, instead of crossing Qt's event loop.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The error box: a modal message with the application title, an error icon, one OK button and
+// the text, a full stop appended when the text ends in a character after '.'.
+namespace ErrorBox {
+QString messageText(const QString& text);
+void show(const QString& text);
+// Reports the exception under way (call from a catch block).
+void showCurrentException();
+// Runs fn; an exception it throws is shown and swallowed.
+void guard(const std::function<void()>& fn);
+// Tests take the texts here instead of a blocking box; an empty function restores the box.
+void setSink(std::function<void(const QString&)> sink);
+} // namespace ErrorBox

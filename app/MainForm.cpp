@@ -1,0 +1,213 @@
+// The main window shell: its layout and menu, creation and destruction, and key preview.
+#include "app/MainForm.h"
+#include "app/Application.h"
+#include "pads/PadPanel.h"
+#include "settings/RegistryKey.h"
+#include "tone/MidiPort.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+
+// The icon lives in the core library, whose resources a static link does not register by itself.
+static void initResources() { Q_INIT_RESOURCE(app); }
+
+tMainForm* MainForm = nullptr;
+tTopForm* TopForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 353;
+constexpr int ClientHeight = 376;
+constexpr int TickMilliseconds = 100;
+
+QFont pixelFont(const char* family, int pixels, bool bold = false) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString startupText() {
+    return QStringList{
+        QStringLiteral("Rövid távú memória tesztje"),
+        QStringLiteral("v1.0"),
+        QStringLiteral("Szabad szoftver, Qt 6 alapokon"),
+        QStringLiteral("Jó szórakozást és jó memóriát!"),
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+MainFormDevices MainFormDevices::system() {
+    return {[] { return makeSystemMidiPort(); }, [] { return makeSystemRegistryKey(); }};
+}
+
+tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      devices_(std::move(devices)) {
+    initResources();
+    setWindowTitle(QStringLiteral("Rövid távú memória tesztje"));
+    setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg")));
+    setFont(pixelFont("MS Sans Serif", 11));
+    buildControls();
+    buildMenu();
+    setFixedSize(sizeHint());
+    move(192, 114);
+
+    // The window's handlers see every key before the focused control does.
+    qApp->installEventFilter(this);
+
+    ErrorBox::guard([this] { FormCreate(); });
+}
+
+tMainForm::~tMainForm() {
+    qApp->removeEventFilter(this);
+    // A window destroyed without being closed still gives its memory back.
+    ClearSequence();
+}
+
+void tMainForm::buildControls() {
+    auto* client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    client->setBackgroundRole(QPalette::Button);
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    CtrLbl = new QLabel(client);
+    CtrLbl->setGeometry(32, 0, 293, 85);
+    CtrLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    CtrLbl->setWordWrap(false);
+    CtrLbl->setTextFormat(Qt::PlainText);
+    CtrLbl->setFont(pixelFont("Times New Roman", 13));
+
+    StartBtn = new QPushButton(QStringLiteral("Start!"), client);
+    StartBtn->setGeometry(128, 204, 93, 53);
+    StartBtn->setFont(pixelFont("Times New Roman", 27, true));
+    StartBtn->setAutoDefault(true); // Enter starts a game, as Space does
+    connect(StartBtn, &QPushButton::clicked, this, [this] { StartClick(); });
+
+    struct PadPlace {
+        int x, y;
+    };
+    constexpr PadPlace places[PadCount + 1] = {{0, 0}, {120, 92}, {240, 188}, {124, 284}, {4, 188}};
+    for (PadIndex pad = 1; pad <= PadCount; ++pad) {
+        auto* panel = new PadPanel(pad, client);
+        panel->setObjectName(QStringLiteral("Btn%1").arg(pad));
+        panel->setGeometry(places[pad].x, places[pad].y, 109, 89);
+        connect(panel, &PadPanel::mouseDown, this,
+                [this](PadPanel* p, Qt::MouseButton button) { BtnMouseDown(p, button); });
+        connect(panel, &PadPanel::mouseUp, this, [this](PadPanel* p) { BtnMouseUp(p); });
+        Pads[static_cast<std::size_t>(pad)] = panel;
+    }
+    Btn1 = Pads[1];
+    Btn2 = Pads[2];
+    Btn3 = Pads[3];
+    Btn4 = Pads[4];
+
+    StartBtn->setFocus();
+
+    Tmr = new QTimer(this);
+    Tmr->setTimerType(Qt::PreciseTimer);
+    Tmr->setInterval(TickMilliseconds);
+    connect(Tmr, &QTimer::timeout, this, [this] { TmrTimer(); });
+    Tmr->start();
+}
+
+// Check marks belong to the handlers: Qt flips a checkable action before it reports the
+// trigger, so the flip is undone first and the handler sets the state itself.
+void tMainForm::connectCommand(QAction* action, std::function<void()> handler) {
+    connect(action, &QAction::triggered, this, [action, handler = std::move(handler)](bool) {
+        if (action->isCheckable())
+            action->setChecked(!action->isChecked());
+        handler();
+    });
+}
+
+void tMainForm::buildMenu() {
+    MainMenu1 = menuBar();
+    MainMenu1->setNativeMenuBar(false);
+
+    mGame = MainMenu1->addMenu(QStringLiteral("&Teszt"));
+    mGameNew = mGame->addAction(QStringLiteral("Ú&j teszt"));
+    mGameNew->setShortcut(QKeySequence(Qt::Key_F2));
+    connectCommand(mGameNew, [this] { StartClick(); });
+    mTop = mGame->addAction(QStringLiteral("&Legjobbak..."));
+    connectCommand(mTop, [this] { mTopClick(); });
+    N1 = mGame->addSeparator();
+    mExit = mGame->addAction(QStringLiteral("&Kilépés"));
+    mExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connectCommand(mExit, [this] { mExitClick(); });
+
+    mOptions = MainMenu1->addMenu(QStringLiteral("&Beállítások"));
+    mSpeed = mOptions->addMenu(QStringLiteral("&Sebesség"));
+    const auto addSpeed = [this](const QString& caption, int tag) {
+        QAction* item = mSpeed->addAction(caption);
+        item->setCheckable(true);
+        item->setData(tag);
+        connectCommand(item, [this, item] { mSpeedXXClick(item); });
+        return item;
+    };
+    mSpeedLow = addSpeed(QStringLiteral("&Lassú"), SpeedSlow);
+    mSpeedMid = addSpeed(QStringLiteral("&Közepes"), SpeedMedium);
+    mSpeedHigh = addSpeed(QStringLiteral("&Gyors"), SpeedFast);
+
+    mKeys = mOptions->addAction(QStringLiteral("&Billentyűk"));
+    mKeys->setCheckable(true);
+    connectCommand(mKeys, [this] { mKeysClick(); });
+    mSound = mOptions->addAction(QStringLiteral("&Hangjelzés"));
+    mSound->setCheckable(true);
+    connectCommand(mSound, [this] { mSoundClick(); });
+    mSoundDif = mOptions->addAction(QStringLiteral("&Különböző hangmagasság"));
+    mSoundDif->setCheckable(true);
+    connectCommand(mSoundDif, [this] { mSoundDifClick(); });
+}
+
+void tMainForm::FormCreate() {
+    random_.seed(static_cast<std::mt19937::result_type>(
+        std::chrono::system_clock::now().time_since_epoch().count()));
+    ReleaseAllPads();
+    CtrLbl->setText(startupText());
+    LoadSettings();
+}
+
+void tMainForm::FormDestroy() {
+    formDestroyed_ = true;
+    Phase = gpIdle;
+    ClearSequence();
+    SaveSettings();
+    CloseTone();
+}
+
+void tMainForm::mExitClick() { close(); }
+
+void tMainForm::closeEvent(QCloseEvent* event) {
+    if (!formDestroyed_)
+        ErrorBox::guard([this] { FormDestroy(); });
+    event->accept();
+}
+
+bool tMainForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QMainWindow::eventFilter(watched, event);
+    // A consumed key stops here; one passed on may come back for each parent it is offered to,
+    // which is harmless because nothing happens unless the key is consumed.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    return type == QEvent::KeyPress ? FormKeyDown(key) : FormKeyUp(key);
+}

@@ -1,0 +1,164 @@
+// The main window tMainForm: owns every control, all game state and all game operations.
+#pragma once
+
+#include "engine/GameTypes.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <random>
+
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+class PadPanel;
+class MidiPort;
+class RegistryKey;
+class tTopForm;
+
+// Where the window reaches its real devices. Tests hand in recording doubles instead.
+struct MainFormDevices {
+    std::function<std::unique_ptr<MidiPort>()> midiPort;
+    std::function<std::unique_ptr<RegistryKey>()> registryKey;
+
+    static MainFormDevices system();
+};
+
+// Each subsystem folder defines its share of the methods: app/ the shell and menu, engine/ the
+// rounds and the sequence, pads/ the pads' look and input, tone/ the MIDI output, results/ the
+// best results, settings/ loading and saving.
+class tMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit tMainForm(MainFormDevices devices = MainFormDevices::system(),
+                       QWidget* parent = nullptr);
+    ~tMainForm() override;
+
+    // Controls of the window definition.
+    QLabel* CtrLbl = nullptr;
+    QPushButton* StartBtn = nullptr;
+    PadPanel* Btn1 = nullptr;
+    PadPanel* Btn2 = nullptr;
+    PadPanel* Btn3 = nullptr;
+    PadPanel* Btn4 = nullptr;
+    QTimer* Tmr = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* mGame = nullptr;
+    QAction* mGameNew = nullptr;
+    QAction* mTop = nullptr;
+    QAction* N1 = nullptr;
+    QAction* mExit = nullptr;
+    QMenu* mOptions = nullptr;
+    QMenu* mSpeed = nullptr;
+    QAction* mSpeedLow = nullptr;
+    QAction* mSpeedMid = nullptr;
+    QAction* mSpeedHigh = nullptr;
+    QAction* mKeys = nullptr;
+    QAction* mSound = nullptr;
+    QAction* mSoundDif = nullptr;
+
+    // Pads: Pads[1..4] are Btn1..Btn4; Pads[0] stays empty so a PadIndex indexes it directly.
+    std::array<PadPanel*, PadCount + 1> Pads{};
+
+    // Round engine.
+    SequenceBlock* SeqHead = nullptr;
+    SequenceBlock* SeqTail = nullptr;
+    int SeqLength = 0;
+    int SeqFill = 0;
+    GamePhase Phase = gpIdle;
+    PadIndex AttractPad = 0;
+    int Countdown = 0;
+    int SeqPos = 0;
+    int Score = 0;
+
+    // Tone output: the open device, or none.
+    MidiPort* MidiOut = nullptr;
+
+    // Best results: rows 1..10; index 0 is unused.
+    QString LastName;
+    std::array<QString, 11> TopNames;
+    std::array<std::int32_t, 11> TopScores{};
+
+    // Shell (app/).
+    void FormCreate();
+    void FormDestroy();
+    void mExitClick();
+
+    // Menu commands (app/MenuCommands.cpp).
+    void mSpeedXXClick(QAction* Sender);
+    void mKeysClick();
+    void mSoundClick();
+    void mSoundDifClick();
+
+    // Round engine (engine/).
+    void StartClick();
+    void NewGame();
+    void StartRound();
+    void TmrTimer();
+    void JudgePress(PadPanel* panel);
+    void EndGame();
+    void StepTicks();
+    void ClearSequence();
+    SequenceBlock* NewSequenceBlock();
+    void ExtendSequence();
+    PadIndex SequenceAt(int p) const;
+
+    // Pads (pads/).
+    void SetPadLight(PadIndex pad, bool lit);
+    void ShowPadCaptions(bool keysOn);
+    void ShowStepOn(PadIndex pad);
+    void ShowStepOff(PadIndex pad);
+    void PressPad(PadPanel* panel);
+    void ReleasePad(PadPanel* panel);
+    void ReleaseAllPads();
+    void ReleaseAndJudge(PadPanel* panel);
+    void BtnMouseDown(PadPanel* Sender, Qt::MouseButton Button);
+    void BtnMouseUp(PadPanel* Sender);
+    // Return true when the key was a pad's control key and is consumed.
+    bool FormKeyDown(QKeyEvent* Key);
+    bool FormKeyUp(QKeyEvent* Key);
+
+    // Tone output (tone/).
+    void OpenTone();
+    void CloseTone();
+    void PlayTone(PadIndex pad);
+
+    // Best results (results/).
+    void RecordResult(int score);
+    void mTopClick();
+
+    // Settings store (settings/).
+    void LoadSettings();
+    void SaveSettings();
+
+    // True once FormDestroy has run; a closed window does not run it again.
+    bool formDestroyed() const { return formDestroyed_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void connectCommand(QAction* action, std::function<void()> handler);
+
+    MainFormDevices devices_;
+    std::unique_ptr<MidiPort> midiDevice_; // the device MidiOut points at while it is open
+    std::mt19937 random_;
+    bool formDestroyed_ = false;
+
+    friend class SequenceStoreAccess;
+};
+
+// The program's two windows, set by the entry (and by tests that need the results window).
+extern tMainForm* MainForm;
+extern tTopForm* TopForm;

@@ -1,0 +1,99 @@
+// The round engine: the tick-driven phases of a game, judging the player's releases and scoring.
+#include "app/MainForm.h"
+#include "pads/PadPanel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int PauseBeforeFirstStep = 10; // ticks, the same at every speed
+constexpr int ScoreFontPixels = 80;      // 60 points at 96 dpi
+} // namespace
+
+void tMainForm::StartClick() { NewGame(); }
+
+void tMainForm::NewGame() {
+    Score = 0;
+    CtrLbl->setText(QStringLiteral("0"));
+    QFont font = CtrLbl->font();
+    font.setPixelSize(ScoreFontPixels);
+    CtrLbl->setFont(font);
+    ClearSequence();
+    StartBtn->hide();
+    StartRound();
+}
+
+void tMainForm::StartRound() {
+    Countdown = PauseBeforeFirstStep;
+    Phase = gpShowDark;
+    ReleaseAllPads();
+    SeqPos = 0;
+    ExtendSequence();
+}
+
+void tMainForm::StepTicks() {
+    // Each later test overrides the earlier, so with one speed checked the result is its length.
+    if (mSpeedHigh->isChecked())
+        Countdown = 3;
+    if (mSpeedMid->isChecked())
+        Countdown = 4;
+    if (mSpeedLow->isChecked())
+        Countdown = 6;
+}
+
+void tMainForm::TmrTimer() {
+    switch (Phase) {
+    case gpIdle:
+        if (AttractPad > 0)
+            SetPadLight(AttractPad, false);
+        AttractPad = AttractPad % PadCount + 1;
+        SetPadLight(AttractPad, true);
+        return;
+    case gpShowLit:
+        if (--Countdown > 0)
+            return;
+        StepTicks();
+        Phase = gpShowDark;
+        ShowStepOff(SequenceAt(SeqPos));
+        // The tick that ends a lit stretch is also the first tick of the dark one.
+        [[fallthrough]];
+    case gpShowDark:
+        if (--Countdown > 0)
+            return;
+        if (++SeqPos > SeqLength) {
+            SeqPos = 0;
+            Phase = gpAnswer;
+        } else {
+            StepTicks();
+            Phase = gpShowLit;
+            ShowStepOn(SequenceAt(SeqPos));
+        }
+        return;
+    case gpAnswer:
+    case gpGameOver:
+        return; // the player's turn has no time limit
+    }
+}
+
+void tMainForm::JudgePress(PadPanel* panel) {
+    ++SeqPos;
+    if (SequenceAt(SeqPos) == panel->Tag()) {
+        ++Score;
+        CtrLbl->setText(QString::number(Score));
+        if (SeqPos >= SeqLength)
+            StartRound();
+    } else {
+        EndGame();
+    }
+}
+
+void tMainForm::EndGame() {
+    if (Score > 0) {
+        Phase = gpGameOver; // ticks that the dialogs let through do nothing
+        RecordResult(Score);
+    }
+    Phase = gpIdle;
+    StartBtn->show();
+    StartBtn->setFocus();
+}

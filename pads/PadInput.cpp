@@ -1,0 +1,58 @@
+// Keyboard control of the pads: which key presses which pad, and the key handlers.
+#include "app/MainForm.h"
+#include "pads/PadPanel.h"
+#include "pads/PadTable.h"
+
+#include <QAction>
+#include <QKeyEvent>
+
+namespace {
+
+// The pad whose control key this is, or 0. Shift, Ctrl and Alt are not looked at: Shift turns
+// the digit keys into other characters on most layouts, so those are matched by the physical key.
+PadIndex padForKey(const QKeyEvent& key) {
+    for (PadIndex pad = 1; pad <= PadCount; ++pad) {
+        const PadKeys& keys = PadKeyTable[static_cast<std::size_t>(pad)];
+        if (key.key() == keys.digit || key.key() == keys.arrow)
+            return pad;
+    }
+#if defined(Q_OS_WIN)
+    const quint32 virtualKey = key.nativeVirtualKey();
+    for (PadIndex pad = 1; pad <= PadCount; ++pad)
+        if (virtualKey == PadKeyTable[static_cast<std::size_t>(pad)].windowsVirtualKey)
+            return pad;
+#elif defined(Q_OS_LINUX)
+    // X11 and Wayland both report the kernel's key code plus 8.
+    const quint32 scanCode = key.nativeScanCode();
+    if (scanCode >= 8 && !(key.modifiers() & Qt::KeypadModifier)) {
+        for (PadIndex pad = 1; pad <= PadCount; ++pad)
+            if (scanCode - 8 == PadKeyTable[static_cast<std::size_t>(pad)].evdevCode)
+                return pad;
+    }
+#endif
+    return 0;
+}
+
+} // namespace
+
+bool tMainForm::FormKeyDown(QKeyEvent* Key) {
+    if (!mKeys->isChecked() || Phase != gpAnswer)
+        return false;
+    const PadIndex pad = padForKey(*Key);
+    if (pad == 0)
+        return false;
+    PressPad(Pads[static_cast<std::size_t>(pad)]);
+    return true;
+}
+
+bool tMainForm::FormKeyUp(QKeyEvent* Key) {
+    if (!mKeys->isChecked() || Phase != gpAnswer)
+        return false;
+    const PadIndex pad = padForKey(*Key);
+    if (pad == 0)
+        return false;
+    // X11 sends a release before every repeated press of a held key; only the last one counts.
+    if (!Key->isAutoRepeat())
+        ReleaseAndJudge(Pads[static_cast<std::size_t>(pad)]);
+    return true;
+}

@@ -1,0 +1,42 @@
+// One table for the four pads: colours, key captions and control keys, indexed by PadIndex.
+#pragma once
+
+#include "engine/GameTypes.h"
+
+#include <QColor>
+#include <Qt>
+
+#include <array>
+
+struct PadLook {
+    QRgb unlit;
+    QRgb lit;
+    char keyCaption; // shown while keyboard control is on
+};
+
+// Index 0 is no pad.
+inline constexpr std::array<PadLook, PadCount + 1> PadLooks{{
+    {0, 0, ' '},
+    {qRgb(96, 0, 0), qRgb(255, 0, 0), '8'},  // top, red
+    {qRgb(0, 0, 96), qRgb(0, 0, 255), '6'},  // right, blue
+    {qRgb(0, 96, 0), qRgb(0, 255, 0), '2'},  // bottom, green
+    {qRgb(96, 96, 0), qRgb(255, 255, 0), '4'}, // left, yellow
+}};
+
+// The control keys of each pad: the digit of the numeric keypad's layout (8 up, 6 right, 2 down,
+// 4 left) and the arrow pointing the same way. Keypad keys arrive as one or the other depending
+// on NumLock, so the two columns cover them too.
+struct PadKeys {
+    Qt::Key digit;
+    Qt::Key arrow;
+    quint32 windowsVirtualKey; // the digit key's virtual-key code, whatever Shift makes of it
+    quint32 evdevCode;         // the digit key's physical code on Linux
+};
+
+inline constexpr std::array<PadKeys, PadCount + 1> PadKeyTable{{
+    {Qt::Key_unknown, Qt::Key_unknown, 0, 0},
+    {Qt::Key_8, Qt::Key_Up, 0x38, 9},
+    {Qt::Key_6, Qt::Key_Right, 0x36, 7},
+    {Qt::Key_2, Qt::Key_Down, 0x32, 3},
+    {Qt::Key_4, Qt::Key_Left, 0x34, 5},
+}};

@@ -1,0 +1,20 @@
+// Loading and saving the settings and the best results.
+#include "app/MainForm.h"
+#include "settings/RegistryKey.h"
+
+#include <QAction>
+
+std::unique_ptr<RegistryKey> makeSystemRegistryKey() { return nullptr; }
+
+void tMainForm::LoadSettings() {
+    for (int row = 1; row <= 10; ++row) {
+        TopNames[static_cast<std::size_t>(row)].clear();
+        TopScores[static_cast<std::size_t>(row)] = 0;
+    }
+    mSoundDif->setEnabled(mSound->isChecked());
+    mSpeedLow->setChecked(false);
+    mSpeedMid->setChecked(true);
+    mSpeedHigh->setChecked(false);
+}
+
+void tMainForm::SaveSettings() {}
