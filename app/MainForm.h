@@ -139,6 +139,10 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // Set when the window is asked to close while the end-of-game dialogs are up: the dialogs end
+    // as Cancel would, the results window is skipped, and the window closes once EndGame is done.
+    bool CloseRequested = false;
+
     // True once FormDestroy has run; a closed window does not run it again.
     bool formDestroyed() const { return formDestroyed_; }
 

@@ -1,11 +1,64 @@
-// The registry key that holds the settings, behind an interface of our own.
+// The registry key that holds the settings, behind an interface of our own: the operations the
+// settings store uses, with the registry's value types and error texts. Plain C++, no Qt.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+// Registry value types, by their numbers.
+enum class RegType : std::uint32_t {
+    None = 0,
+    Sz = 1,
+    ExpandSz = 2,
+    Binary = 3,
+    Dword = 4,
+    DwordBigEndian = 5,
+    Link = 6,
+    MultiSz = 7,
+    QWord = 11,
+};
+
+// An error of the key, with its text as the error box shows it ("Invalid data type for 'Sound'").
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One key under the current user's hive. Names and texts are UTF-8; key and value names compare
+// without regard to case. Reads and writes throw RegistryError.
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
+
+    // Open the key for reading only. False when it cannot be opened: absent, or unreadable, in
+    // which case openError() says why.
+    virtual bool openKeyReadOnly(const std::string& path) = 0;
+    // Open the key with full access, creating it if absent and canCreate. False when that fails,
+    // openError() saying why.
+    virtual bool openKey(const std::string& path, bool canCreate) = 0;
+    // Why the last open failed, in English; empty when the key simply did not exist.
+    virtual std::string openError() const = 0;
+
+    virtual bool valueExists(const std::string& name) = 0;
+    // RegType::None when the value does not exist.
+    virtual RegType getDataType(const std::string& name) = 0;
+
+    virtual std::int32_t readInteger(const std::string& name) = 0;
+    virtual bool readBool(const std::string& name) = 0;
+    virtual std::string readString(const std::string& name) = 0;
+
+    virtual void writeInteger(const std::string& name, std::int32_t value) = 0;
+    virtual void writeBool(const std::string& name, bool value) = 0;
+    virtual void writeString(const std::string& name, const std::string& value) = 0;
+    // Removing a value that does not exist is no error.
+    virtual bool deleteValue(const std::string& name) = 0;
+
+    // Ends the use of the key. A store that keeps its changes until then saves them here, and
+    // throws RegistryError when it cannot; it is called on every path, errors included.
+    virtual void closeKey() = 0;
 };
 
+// The current user's store: the registry on Windows, a registry-format file elsewhere.
 std::unique_ptr<RegistryKey> makeSystemRegistryKey();
