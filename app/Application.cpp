@@ -1,6 +1,7 @@
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
 
+#include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -16,6 +17,8 @@ std::function<void(const QString&)>& sinkSlot() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("mnemora"));
     setDesktopFileName(QStringLiteral("mnemora"));
+    // The dialog face of the old Windows desktop is rarely installed; Liberation Sans stands in.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -66,6 +69,8 @@ void guard(const std::function<void()>& fn) {
     }
 }
 
-void setSink(std::function<void(const QString&)> sink) { sinkSlot() = std::move(sink); }
+void setSink(std::function<void(const QString&)> sink) {
+    sinkSlot() = std::move(sink);
+}
 
 } // namespace ErrorBox

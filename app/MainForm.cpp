@@ -19,7 +19,9 @@
 #include <chrono>
 
 // The icon lives in the core library, whose resources a static link does not register by itself.
-static void initResources() { Q_INIT_RESOURCE(app); }
+static void initResources() {
+    Q_INIT_RESOURCE(app);
+}
 
 tMainForm* MainForm = nullptr;
 tTopForm* TopForm = nullptr;
@@ -191,7 +193,9 @@ void tMainForm::FormDestroy() {
     CloseTone();
 }
 
-void tMainForm::mExitClick() { close(); }
+void tMainForm::mExitClick() {
+    close();
+}
 
 void tMainForm::closeEvent(QCloseEvent* event) {
     if (!formDestroyed_)

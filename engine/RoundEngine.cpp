@@ -11,7 +11,9 @@ constexpr int PauseBeforeFirstStep = 10; // ticks, the same at every speed
 constexpr int ScoreFontPixels = 80;      // 60 points at 96 dpi
 } // namespace
 
-void tMainForm::StartClick() { NewGame(); }
+void tMainForm::StartClick() {
+    NewGame();
+}
 
 void tMainForm::NewGame() {
     Score = 0;

@@ -59,10 +59,14 @@ void PadPanel::paintEvent(QPaintEvent*) {
     }
 }
 
-void PadPanel::mousePressEvent(QMouseEvent* event) { emit mouseDown(this, event->button()); }
+void PadPanel::mousePressEvent(QMouseEvent* event) {
+    emit mouseDown(this, event->button());
+}
 
 // The second click of a double click arrives as its own event; it is a press like any other.
-void PadPanel::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void PadPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
 void PadPanel::mouseReleaseEvent(QMouseEvent* event) {
     // Only the left button keeps the pad it pressed; Qt grabs the mouse for every button, so the

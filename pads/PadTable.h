@@ -17,9 +17,9 @@ struct PadLook {
 // Index 0 is no pad.
 inline constexpr std::array<PadLook, PadCount + 1> PadLooks{{
     {0, 0, ' '},
-    {qRgb(96, 0, 0), qRgb(255, 0, 0), '8'},  // top, red
-    {qRgb(0, 0, 96), qRgb(0, 0, 255), '6'},  // right, blue
-    {qRgb(0, 96, 0), qRgb(0, 255, 0), '2'},  // bottom, green
+    {qRgb(96, 0, 0), qRgb(255, 0, 0), '8'},    // top, red
+    {qRgb(0, 0, 96), qRgb(0, 0, 255), '6'},    // right, blue
+    {qRgb(0, 96, 0), qRgb(0, 255, 0), '2'},    // bottom, green
     {qRgb(96, 96, 0), qRgb(255, 255, 0), '4'}, // left, yellow
 }};
 

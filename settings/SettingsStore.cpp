@@ -4,7 +4,9 @@
 
 #include <QAction>
 
-std::unique_ptr<RegistryKey> makeSystemRegistryKey() { return nullptr; }
+std::unique_ptr<RegistryKey> makeSystemRegistryKey() {
+    return nullptr;
+}
 
 void tMainForm::LoadSettings() {
     for (int row = 1; row <= 10; ++row) {

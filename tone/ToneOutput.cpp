@@ -3,7 +3,9 @@
 #include "tone/MidiPort.h"
 
 // No device yet: the game is silent.
-std::unique_ptr<MidiPort> makeSystemMidiPort() { return nullptr; }
+std::unique_ptr<MidiPort> makeSystemMidiPort() {
+    return nullptr;
+}
 
 void tMainForm::OpenTone() {}
 void tMainForm::CloseTone() {}

@@ -15,14 +15,17 @@ QStringList& errors() {
     return texts;
 }
 
-void clearErrors() { errors().clear(); }
+void clearErrors() {
+    errors().clear();
+}
 
 void installErrorSink() {
     ErrorBox::setSink([](const QString& text) { errors().append(text); });
 }
 
 MainFormDevices silentDevices() {
-    return {[] { return std::unique_ptr<MidiPort>(); }, [] { return std::unique_ptr<RegistryKey>(); }};
+    return {[] { return std::unique_ptr<MidiPort>(); },
+            [] { return std::unique_ptr<RegistryKey>(); }};
 }
 
 std::unique_ptr<tMainForm> makeForm(MainFormDevices devices) {
@@ -45,9 +48,13 @@ int tickUntilAnswer(tMainForm& form, int limit) {
     return -1;
 }
 
-PadIndex rightPad(const tMainForm& form, int p) { return form.SequenceAt(p); }
+PadIndex rightPad(const tMainForm& form, int p) {
+    return form.SequenceAt(p);
+}
 
-PadIndex wrongPad(const tMainForm& form, int p) { return form.SequenceAt(p) % PadCount + 1; }
+PadIndex wrongPad(const tMainForm& form, int p) {
+    return form.SequenceAt(p) % PadCount + 1;
+}
 
 void clickPad(tMainForm& form, PadIndex pad) {
     QTest::mouseClick(form.Pads[static_cast<std::size_t>(pad)], Qt::LeftButton);
@@ -68,5 +75,23 @@ void whenModal(std::function<void(QWidget* dialog)> fn) {
         whenModal(std::move(fn));
     });
 }
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+DialogCloser::DialogCloser() : timer_(std::make_unique<QTimer>()) {
+    // The timer fires only inside a dialog's own event loop, so it costs nothing elsewhere.
+    timer_->setInterval(0);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            ++closed_;
+            dialog->close();
+        }
+    });
+    timer_->start();
+}
+
+DialogCloser::~DialogCloser() = default;
 
 } // namespace TestSupport

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -51,5 +52,22 @@ void playRound(tMainForm& form);
 // Runs fn on the next modal dialog once it is up, from a queued single-shot; it keeps looking
 // until one appears. Use before the call that opens the dialog.
 void whenModal(std::function<void(QWidget* dialog)> fn);
+
+} // namespace TestSupport
+
+namespace TestSupport {
+
+// Closes every modal dialog that comes up while it lives, as its close box would, and counts
+// them; for tests that end games with a score but are not about the results dialogs.
+class DialogCloser {
+public:
+    DialogCloser();
+    ~DialogCloser();
+    int closed() const { return closed_; }
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    int closed_ = 0;
+};
 
 } // namespace TestSupport

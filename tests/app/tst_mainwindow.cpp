@@ -1,0 +1,249 @@
+// The main window shell: layout, fonts, menu tree, start-up and shutdown, and the error box.
+#include "support/TestSupport.h"
+
+#include "pads/PadPanel.h"
+
+#include <QAction>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace TestSupport;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clearErrors(); }
+
+    void controlsStandWhereTheyShould_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("CtrLbl") << "CtrLbl" << QRect(32, 0, 293, 85);
+        QTest::newRow("StartBtn") << "StartBtn" << QRect(128, 204, 93, 53);
+        QTest::newRow("Btn1") << "Btn1" << QRect(120, 92, 109, 89);
+        QTest::newRow("Btn2") << "Btn2" << QRect(240, 188, 109, 89);
+        QTest::newRow("Btn3") << "Btn3" << QRect(124, 284, 109, 89);
+        QTest::newRow("Btn4") << "Btn4" << QRect(4, 188, 109, 89);
+    }
+    void controlsStandWhereTheyShould() {
+        QFETCH(QString, control);
+        QFETCH(QRect, geometry);
+        auto form = makeForm();
+        const std::map<QString, QWidget*> controls{
+            {"CtrLbl", form->CtrLbl}, {"StartBtn", form->StartBtn}, {"Btn1", form->Btn1},
+            {"Btn2", form->Btn2},     {"Btn3", form->Btn3},         {"Btn4", form->Btn4}};
+        QWidget* widget = controls.at(control);
+        QCOMPARE(widget->parentWidget(), form->centralWidget());
+        QCOMPARE(widget->geometry(), geometry);
+    }
+
+    void windowIsFixedWithItsCaption() {
+        auto form = makeForm();
+        form->show();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Rövid távú memória tesztje"));
+        QCOMPARE(form->centralWidget()->size(), QSize(353, 376));
+        QCOMPARE(form->centralWidget()->geometry().top(), form->menuBar()->height());
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->Pads[1], form->Btn1);
+        QCOMPARE(form->Pads[4], form->Btn4);
+    }
+
+    // Catches a missing font package: the faces actually used, not the ones asked for.
+    void fontsAreTheFacesAskedFor_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("window") << "window"
+                                << "Liberation Sans" << 11 << false;
+        QTest::newRow("CtrLbl") << "CtrLbl"
+                                << "Liberation Serif" << 13 << false;
+        QTest::newRow("StartBtn") << "StartBtn"
+                                  << "Liberation Serif" << 27 << true;
+    }
+    void fontsAreTheFacesAskedFor() {
+        QFETCH(QString, control);
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        auto form = makeForm();
+        QWidget* widget = control == "window"   ? static_cast<QWidget*>(form.get())
+                          : control == "CtrLbl" ? static_cast<QWidget*>(form->CtrLbl)
+                                                : form->StartBtn;
+        const QFontInfo info(widget->font());
+        QCOMPARE(info.family(), family);
+        QCOMPARE(info.pixelSize(), pixels);
+        QCOMPARE(info.bold(), bold);
+    }
+
+    void startsIdleWithTheStartUpText() {
+        auto form = makeForm();
+        const QStringList lines = form->CtrLbl->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("Rövid távú memória tesztje"));
+        QCOMPARE(lines[1], QStringLiteral("v1.0"));
+        QCOMPARE(form->CtrLbl->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+        QVERIFY(!form->CtrLbl->wordWrap());
+        QCOMPARE(form->Phase, gpIdle);
+        QVERIFY(form->Tmr->isActive());
+        QCOMPARE(form->Tmr->interval(), 100);
+        QCOMPARE(form->Tmr->timerType(), Qt::PreciseTimer);
+        QCOMPARE(form->focusWidget(), form->StartBtn);
+        for (PadIndex pad = 1; pad <= PadCount; ++pad)
+            QVERIFY(!form->Pads[pad]->lowered());
+    }
+
+    void enterOnTheFocusedStartButtonStartsAGame() {
+        auto form = makeForm();
+        QTest::keyClick(form->StartBtn, Qt::Key_Return);
+        QCOMPARE(form->Phase, gpShowDark);
+        QVERIFY(form->StartBtn->isHidden());
+    }
+
+    void menuTreeAsDefined_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("new game") << "&Teszt/Ú&j teszt"
+                                  << "F2" << 0 << false;
+        QTest::newRow("best results") << "&Teszt/&Legjobbak..."
+                                      << "" << 0 << false;
+        QTest::newRow("exit") << "&Teszt/&Kilépés"
+                              << "Alt+X" << 0 << false;
+        QTest::newRow("slow") << "&Beállítások/&Sebesség/&Lassú"
+                              << "" << 1 << false;
+        QTest::newRow("medium") << "&Beállítások/&Sebesség/&Közepes"
+                                << "" << 2 << true;
+        QTest::newRow("fast") << "&Beállítások/&Sebesség/&Gyors"
+                              << "" << 3 << false;
+        QTest::newRow("keys") << "&Beállítások/&Billentyűk"
+                              << "" << 0 << false;
+        QTest::newRow("sound") << "&Beállítások/&Hangjelzés"
+                               << "" << 0 << false;
+        QTest::newRow("pitches") << "&Beállítások/&Különböző hangmagasság"
+                                 << "" << 0 << false;
+    }
+    void menuTreeAsDefined() {
+        QFETCH(QString, path);
+        QFETCH(QString, shortcut);
+        QFETCH(int, tag);
+        QFETCH(bool, checked);
+        auto form = makeForm();
+        QList<QAction*> actions = form->menuBar()->actions();
+        QAction* found = nullptr;
+        for (const QString& caption : path.split('/')) {
+            found = nullptr;
+            for (QAction* action : actions)
+                if (action->text() == caption)
+                    found = action;
+            QVERIFY2(found, qPrintable(caption));
+            if (found->menu())
+                actions = found->menu()->actions();
+        }
+        QCOMPARE(found->shortcut().toString(QKeySequence::NativeText), shortcut);
+        QCOMPARE(found->data().toInt(), tag);
+        QCOMPARE(found->isChecked(), checked);
+    }
+
+    // Catches a check mark that Qt flips by itself when the item is chosen.
+    void checkMarksBelongToTheHandlers() {
+        auto form = makeForm();
+        form->mSpeedMid->trigger(); // choosing the checked speed leaves it checked
+        QVERIFY(form->mSpeedMid->isChecked());
+        QCOMPARE(int(form->mSpeedLow->isChecked()) + int(form->mSpeedMid->isChecked()) +
+                     int(form->mSpeedHigh->isChecked()),
+                 1);
+    }
+
+    void closingMidGameFreesTheSequence() {
+        auto form = makeForm();
+        form->show();
+        form->StartClick();
+        tick(*form, 12);
+        QVERIFY(form->SeqHead);
+        QVERIFY(form->close());
+        QVERIFY(form->formDestroyed());
+        QCOMPARE(form->Phase, gpIdle);
+        QVERIFY(!form->SeqHead);
+        QCOMPARE(form->SeqLength, 0);
+        QVERIFY(errors().isEmpty());
+    }
+
+    void exitCommandClosesTheWindow() {
+        auto form = makeForm();
+        form->show();
+        form->mExit->trigger();
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->formDestroyed());
+    }
+
+    void errorTextGetsAFullStopAfterLaterCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("quote") << "Invalid data type for 'Sound'"
+                               << "Invalid data type for 'Sound'";
+        QTest::newRow("exclamation") << "Oops!"
+                                     << "Oops!";
+        QTest::newRow("non-ASCII letter") << "Hibás érték: ő"
+                                          << "Hibás érték: ő.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorTextGetsAFullStopAfterLaterCharacters() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBox::messageText(text), shown);
+    }
+
+    // Catches an exception escaping into Qt's event loop instead of reaching the error box.
+    void exceptionInAHandlerReachesTheErrorBox() {
+        bool after = false;
+        QTimer::singleShot(0, qApp,
+                           [] { throw std::runtime_error("Failed to set data for 'Keys'"); });
+        QTimer::singleShot(0, qApp, [&after] { after = true; });
+        QTRY_VERIFY(after); // the program goes on
+        QCOMPARE(errors(), QStringList{"Failed to set data for 'Keys'"});
+    }
+
+    void errorBoxLooksAsTheSystemsDoes() {
+        ErrorBox::setSink({});
+        QString title, text, buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        whenModal([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (QAbstractButton* b : box->buttons())
+                buttons += b->text() + ';';
+            box->buttons().first()->click();
+        });
+        ErrorBox::show(QStringLiteral("Cannot read settings"));
+        installErrorSink();
+        QCOMPARE(title, QStringLiteral("Memória tesztje"));
+        QCOMPARE(text, QStringLiteral("Cannot read settings."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QStringLiteral("OK;"));
+    }
+};
+
+MNEMORA_TEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
