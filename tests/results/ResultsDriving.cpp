@@ -11,6 +11,16 @@
 
 namespace ResultsDriving {
 
+namespace {
+// A dialog other than the one expected is ended, so that the test fails instead of hanging.
+void rejectUnexpected(QWidget* widget) {
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        dialog->reject();
+    else
+        widget->close();
+}
+} // namespace
+
 Windows::Windows() : form(TestSupport::makeForm()) {
     top = new tTopForm(form.get());
     TopForm = top;
@@ -52,7 +62,7 @@ void answerNameBox(NameBoxSeen& seen, const QString& keys, Answer answer,
     TestSupport::whenModal([&seen, keys, answer, during = std::move(during)](QWidget* widget) {
         auto* box = qobject_cast<NameEntryDialog*>(widget);
         if (!box) {
-            qobject_cast<QDialog*>(widget)->reject();
+            rejectUnexpected(widget);
             return;
         }
         ++seen.shown;
@@ -116,7 +126,7 @@ void answerTopForm(TopSeen& seen, std::function<void(tTopForm*)> during) {
     TestSupport::whenModal([&seen, during = std::move(during)](QWidget* widget) {
         auto* top = qobject_cast<tTopForm*>(widget);
         if (!top) {
-            qobject_cast<QDialog*>(widget)->reject();
+            rejectUnexpected(widget);
             return;
         }
         const int shown = seen.shown + 1;

@@ -259,7 +259,6 @@ void BestResultsTest::gamePlayedThroughTheMainWindowEntersTheTable() {
 
     struct Behind {
         GamePhase phase = gpIdle;
-        bool phaseKept = false;
         bool ticksIdle = false;
         bool modal = false;
         bool menuBlocked = false;
