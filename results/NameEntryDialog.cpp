@@ -1,0 +1,68 @@
+// The name-entry box at the end of a game: a prompt, a one-line field, "OK" and "Cancel".
+#include "results/NameEntryDialog.h"
+#include "results/DialogLook.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int FieldWidth = 250;
+constexpr QSize ButtonSize(75, 25);
+} // namespace
+
+NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
+                                 const QString& defaultText, QWidget* parent)
+    : QDialog(parent, dialogFrameFlags()) {
+    setWindowTitle(title);
+    setFont(dialogFont());
+
+    prompt_ = new QLabel(prompt, this);
+    prompt_->setTextFormat(Qt::PlainText);
+
+    edit_ = new QLineEdit(this);
+    edit_->setMaxLength(MaxLength);
+    edit_->setMinimumWidth(FieldWidth);
+    edit_->setText(defaultText);
+    edit_->selectAll(); // typing replaces the offered name at once
+
+    // Our own buttons with fixed texts, so neither a translation nor the desktop's preferred
+    // button order can swap or rename them: "OK" stays on the left.
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setDefault(true);
+    ok_->setFixedSize(ButtonSize);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    cancel_->setFixedSize(ButtonSize);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
+    buttons->addSpacing(8);
+    buttons->addWidget(cancel_);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(4);
+    layout->addWidget(prompt_);
+    layout->addWidget(edit_);
+    layout->addSpacing(10);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    edit_->setFocus();
+}
+
+QString NameEntryDialog::ask(QWidget* parent, const QString& title, const QString& prompt,
+                             const QString& defaultText) {
+    NameEntryDialog box(title, prompt, defaultText, parent);
+    centreOnScreen(&box, parent);
+    if (box.exec() != QDialog::Accepted)
+        return defaultText;
+    return box.nameEdit()->text();
+}
