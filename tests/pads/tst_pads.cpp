@@ -268,6 +268,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(quint32, scanCode);
         QFETCH(int, pad);
+        DialogCloser closer; // a wrong pad in round 2 ends a game worth a place in the table
         auto form = formInRoundTwo();
         form->mKeys->setChecked(true);
         auto* spy = new KeySpy(form->centralWidget());
