@@ -152,6 +152,8 @@ TEST_F(RegistryKeyContract, writingReplacesAWronglyTypedValue) {
     store->plant("Sound", Sz, sz(u"on"));
     store->plant("Name1", Dword, {5, 0, 0, 0});
     auto key = openForWriting();
+    // As after a start-up that stopped at the faulty value: the caller asks for a copy first.
+    key->keepBackup();
     key->writeBool("Sound", true);
     key->writeString("Name1", "Ági");
     key->closeKey();
