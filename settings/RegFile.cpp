@@ -391,17 +391,23 @@ void appendValue(std::string& out, const RegValue& value) {
 RegFileError::RegFileError(int line, const std::string& problem)
     : std::runtime_error("line " + std::to_string(line) + ": " + problem), line_(line) {}
 
+namespace {
+
+template <typename Values> auto findIn(Values& values, std::string_view valueName) {
+    const auto found = std::find_if(values.begin(), values.end(), [&](const RegValue& value) {
+        return sameRegName(value.name, valueName);
+    });
+    return found == values.end() ? nullptr : &*found;
+}
+
+} // namespace
+
 RegValue* RegKeyBlock::findValue(std::string_view valueName) {
-    for (RegValue& value : values) {
-        if (sameRegName(value.name, valueName)) {
-            return &value;
-        }
-    }
-    return nullptr;
+    return findIn(values, valueName);
 }
 
 const RegValue* RegKeyBlock::findValue(std::string_view valueName) const {
-    return const_cast<RegKeyBlock*>(this)->findValue(valueName);
+    return findIn(values, valueName);
 }
 
 RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
