@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-// Registry value types, by their numbers.
+// Registry value types, by their numbers. A stored value may carry any other number as well.
 enum class RegType : std::uint32_t {
     None = 0,
     Sz = 1,
@@ -28,6 +28,19 @@ public:
 
 // One key under the current user's hive. Names and texts are UTF-8; key and value names compare
 // without regard to case. Reads and writes throw RegistryError.
+//
+// Reading, with %s the value's name:
+// - readInteger and readBool: "Failed to get data for '%s'" when the value is absent or its data
+//   is larger than four bytes (string types counted as 8-bit text: one byte per character plus
+//   the terminating zero), otherwise "Invalid data type for '%s'" unless it is a REG_DWORD.
+//   A REG_DWORD shorter than four bytes reads as its bytes, zero-extended.
+// - readString: an absent value or one without data reads as an empty string, whatever its
+//   type; otherwise "Invalid data type for '%s'" unless it is a REG_SZ or REG_EXPAND_SZ, whose
+//   text is taken as stored, up to its first zero character.
+// Writing stores a REG_DWORD (booleans as 0 or 1) or a REG_SZ; it throws
+// "Failed to set data for '%s'" when the key is not open for writing or the store refuses.
+// Before a key is opened and after closeKey() no value exists, reads fail as for an absent
+// value and writes fail.
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
@@ -52,11 +65,18 @@ public:
     virtual void writeInteger(const std::string& name, std::int32_t value) = 0;
     virtual void writeBool(const std::string& name, bool value) = 0;
     virtual void writeString(const std::string& name, const std::string& value) = 0;
-    // Removing a value that does not exist is no error.
+    // Removing a value that does not exist is no error; true when a value was removed.
     virtual bool deleteValue(const std::string& name) = 0;
 
+    // Asks the next save of a key opened for writing to keep the stored data as it was first,
+    // for a caller that could not read all of it. The file store keeps the old file as
+    // settings.reg.bak (it does so by itself when the file was unreadable or malformed); a store
+    // that writes in place, like the registry, has nothing to keep.
+    virtual void keepBackup() {}
+
     // Ends the use of the key. A store that keeps its changes until then saves them here, and
-    // throws RegistryError when it cannot; it is called on every path, errors included.
+    // throws RegistryError when it cannot; it is called on every path, errors included. The
+    // destructor alone saves nothing.
     virtual void closeKey() = 0;
 };
 

@@ -4,10 +4,6 @@
 
 #include <QAction>
 
-std::unique_ptr<RegistryKey> makeSystemRegistryKey() {
-    return nullptr;
-}
-
 void tMainForm::LoadSettings() {
     for (int row = 1; row <= 10; ++row) {
         TopNames[static_cast<std::size_t>(row)].clear();

@@ -1,0 +1,105 @@
+// Times loading and saving the settings file with the game's full set of values (four settings
+// and ten best results), with and without the flushes to disk. Run by hand:
+//   bench_settings_store [iterations]
+#include "settings/RegFileKey.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* KeyPath = "\\Software\\Mnemora";
+
+// What LoadSettings asks of the store.
+void load(const std::string& path) {
+    RegFileKey key(path);
+    if (!key.openKeyReadOnly(KeyPath)) {
+        std::fprintf(stderr, "cannot open: %s\n", key.openError().c_str());
+        std::exit(1);
+    }
+    int sum = key.readBool("Sound") + key.readBool("SoundDif") + key.readBool("Keys");
+    if (key.getDataType("Speed") == RegType::Dword) {
+        sum += key.readInteger("Speed");
+    }
+    std::size_t names = 0;
+    for (int row = 1; row <= 10; ++row) {
+        const std::string ctr = "Ctr" + std::to_string(row);
+        const std::string name = "Name" + std::to_string(row);
+        if (key.getDataType(ctr) == RegType::Dword && key.readInteger(ctr) > 0 &&
+            key.valueExists(name)) {
+            names += key.readString(name).size();
+        }
+    }
+    key.closeKey();
+    if (sum < 0 || names == 0) {
+        std::exit(1);
+    }
+}
+
+// What SaveSettings asks of the store; the first score differs each time so that it saves.
+void save(const std::string& path, int round, bool flush) {
+    RegFileKey key(path);
+    key.setFlushToDisk(flush);
+    key.openKey(KeyPath, true);
+    key.writeBool("Sound", true);
+    key.writeBool("SoundDif", false);
+    key.writeInteger("Speed", 2);
+    key.writeBool("Keys", true);
+    for (int row = 1; row <= 10; ++row) {
+        key.writeString("Name" + std::to_string(row), "Játékos Árvíztűrő " + std::to_string(row));
+        key.writeInteger("Ctr" + std::to_string(row), row == 1 ? 1000 + round : 100 - row);
+    }
+    key.closeKey();
+}
+
+struct Figures {
+    double min, median, p95, max;
+};
+
+template <typename Work> Figures measure(int iterations, Work work) {
+    std::vector<double> micros;
+    for (int i = 0; i < iterations; ++i) {
+        const auto start = Clock::now();
+        work(i);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    return {micros.front(), micros[micros.size() / 2], micros[micros.size() * 95 / 100],
+            micros.back()};
+}
+
+void report(const char* what, int iterations, const Figures& f) {
+    std::printf("%-28s %6d runs  min %8.1f  median %8.1f  p95 %8.1f  max %8.1f  (microseconds)\n",
+                what, iterations, f.min, f.median, f.p95, f.max);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int iterations = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;
+    std::string folder = (std::filesystem::temp_directory_path() / "mnemora-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string path = folder + "/mnemora/settings.reg";
+    save(path, 0, true);
+    std::printf("settings file: %ju bytes, in %s\n",
+                static_cast<std::uintmax_t>(std::filesystem::file_size(path)), folder.c_str());
+
+    report("load", iterations, measure(iterations, [&](int) { load(path); }));
+    report("save without the flushes", iterations,
+           measure(iterations, [&](int i) { save(path, i + 1, false); }));
+    const int flushed = std::max(10, iterations / 10);
+    report("save with the flushes", flushed,
+           measure(flushed, [&](int i) { save(path, iterations + i + 1, true); }));
+
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,219 @@
+// Text helpers of the registry stores: UTF conversions and case-blind name comparison.
+#include "settings/RegText.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// One code point from the front of text: its value and length, or length 0 when the bytes there
+// start no valid UTF-8 sequence (overlong forms and surrogates included).
+struct Decoded {
+    char32_t cp;
+    std::size_t length;
+};
+
+Decoded decodeUtf8(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (pos + length > text.size()) {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) {
+            return {0, 0};
+        }
+        cp = (cp << 6) | (byte(i) & 0x3Fu);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {cp, length};
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The capital of a letter in the scripts the registry's users here are likely to type.
+char32_t foldCase(char32_t cp) {
+    if (cp >= U'a' && cp <= U'z') {
+        return cp - 0x20;
+    }
+    if (cp < 0xE0) {
+        return cp;
+    }
+    if (cp <= 0xFE) {
+        return cp == 0xF7 ? cp : cp - 0x20;
+    }
+    if (cp == 0xFF) {
+        return 0x178;
+    }
+    if (cp >= 0x100 && cp <= 0x17F) {
+        // Capitals sit on even code points up to U+0137 and from U+014A, on odd ones between.
+        const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+        const bool paired = (cp <= 0x12F) || (cp >= 0x132 && cp <= 0x137) || oddCapitals ||
+                            (cp >= 0x14A && cp <= 0x177);
+        if (!paired) {
+            return cp;
+        }
+        const bool isSmall = oddCapitals ? (cp % 2 == 0) : (cp % 2 == 1);
+        return isSmall ? cp - 1 : cp;
+    }
+    if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) {
+        return cp - 0x20;
+    }
+    if (cp >= 0x430 && cp <= 0x44F) {
+        return cp - 0x20;
+    }
+    if (cp >= 0x450 && cp <= 0x45F) {
+        return cp - 0x50;
+    }
+    return cp;
+}
+
+} // namespace
+
+std::u16string utf16FromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto [cp, length] = decodeUtf8(text, pos);
+        if (length == 0) {
+            cp = Replacement;
+            length = 1;
+        }
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        pos += length;
+    }
+    return out;
+}
+
+std::string utf8FromUtf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            appendUtf8(out, Replacement);
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = decodeUtf8(text, pos).length;
+        if (length == 0) {
+            return false;
+        }
+        pos += length;
+    }
+    return true;
+}
+
+bool isValidUtf16(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    }
+    return text;
+}
+
+bool sameRegName(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const Decoded da = decodeUtf8(a, i);
+        const Decoded db = decodeUtf8(b, j);
+        if (da.length == 0 || db.length == 0) {
+            // Bytes that are no UTF-8 compare as they are.
+            if (a[i] != b[j]) {
+                return false;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        if (foldCase(da.cp) != foldCase(db.cp)) {
+            return false;
+        }
+        i += da.length;
+        j += db.length;
+    }
+    return i == a.size() && j == b.size();
+}

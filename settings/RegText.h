@@ -1,0 +1,25 @@
+// Text helpers of the registry stores: UTF-8 and UTF-16 conversions and the registry's
+// comparison of names without regard to case. Plain C++, shared by every store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Invalid UTF-8 sequences become U+FFFD, one per byte that starts no valid sequence.
+std::u16string utf16FromUtf8(std::string_view text);
+// Unpaired surrogates become U+FFFD.
+std::string utf8FromUtf16(std::u16string_view text);
+
+bool isValidUtf8(std::string_view text);
+bool isValidUtf16(std::u16string_view text);
+
+// UTF-16 little-endian bytes; a trailing odd byte is no code unit and is dropped.
+std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);
+std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes);
+
+// Key and value names compare as the registry does, without regard to case: letters of ASCII,
+// Latin-1, Latin Extended-A (Hungarian ő and ű among them), Greek and Cyrillic fold to their
+// capitals; everything else compares as it is.
+bool sameRegName(std::string_view a, std::string_view b);

@@ -1,0 +1,6 @@
+// The current user's settings store where there is no registry: the file in the config folder.
+#include "settings/RegFileKey.h"
+
+std::unique_ptr<RegistryKey> makeSystemRegistryKey() {
+    return std::make_unique<RegFileKey>(RegFileKey::defaultPath());
+}

@@ -1,0 +1,392 @@
+// The settings file on disk: where it lives, what a save writes, what it keeps, and what the
+// user is told when the file cannot be read or written.
+#include "TempConfig.h"
+
+#include "settings/AtomicFile.h"
+#include "settings/RegFileKey.h"
+#include "settings/RegText.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* KeyPath = "\\Software\\Mnemora";
+
+Bytes utf8File(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+Bytes utf16File(std::string_view text) {
+    std::u16string units = u"\uFEFF";
+    units += utf16FromUtf8(text);
+    return utf16leBytes(units);
+}
+
+Bytes contentsOf(const std::string& path) {
+    Bytes bytes;
+    EXPECT_EQ(readWholeFile(path, bytes), ReadResult::Read) << path;
+    return bytes;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Root passes every permission check, so a test that needs a read-only folder or an unreadable
+// file drops those capabilities from its effective set while it runs; they come back from the
+// permitted set afterwards. For other users it changes nothing.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) {
+            return;
+        }
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~PermissionsEnforced() {
+        if (dropped_) {
+            ::syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
+const std::string OurKey = "[HKEY_CURRENT_USER\\Software\\Mnemora]\r\n";
+
+class RegFileKeyStore : public ::testing::Test {
+protected:
+    std::string path() const { return config.settingsPath(); }
+    std::string folder() const { return config.configHome() + "/mnemora"; }
+
+    // Writes Sound = 1 through a key opened for writing; returns what closing it threw.
+    std::string saveSound() {
+        RegFileKey key(path());
+        EXPECT_TRUE(key.openKey(KeyPath, true)) << key.openError();
+        key.writeBool("Sound", true);
+        try {
+            key.closeKey();
+        } catch (const RegistryError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TempConfig config;
+};
+
+struct PathCase {
+    const char* label;
+    const char* xdg; // null: unset
+    const char* home;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PathCase& c) {
+    return out << c.label;
+}
+
+const PathCase PathCases[] = {
+    {"XdgConfigHome", "/x/conf", "/home/u", "/x/conf/mnemora/settings.reg"},
+    {"XdgConfigHomeWithSlash", "/x/conf/", "/home/u", "/x/conf/mnemora/settings.reg"},
+    {"XdgUnset", nullptr, "/home/u", "/home/u/.config/mnemora/settings.reg"},
+    {"XdgEmpty", "", "/home/u", "/home/u/.config/mnemora/settings.reg"},
+    {"XdgRelative", "conf", "/home/u", "/home/u/.config/mnemora/settings.reg"},
+};
+
+class ConfigPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ConfigPath, followsXdgConfigHomeOnlyWhenAbsolute) {
+    const PathCase& c = GetParam();
+    const TempConfig restoresXdg;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (c.xdg) {
+        ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ::setenv("HOME", c.home, 1);
+    EXPECT_EQ(RegFileKey::defaultPath(), c.expected);
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigPath, ::testing::ValuesIn(PathCases),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+// Catches a first save that fails on a missing folder or leaves its temporary file behind.
+TEST_F(RegFileKeyStore, firstSaveCreatesTheFolderAndWritesTheExactFile) {
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", false);
+    key.writeInteger("Speed", 2);
+    key.writeString("Name1", "Ödön \"Ö\" \\");
+    key.closeKey();
+
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey +
+                                            "\"Sound\"=dword:00000000\r\n"
+                                            "\"Speed\"=dword:00000002\r\n"
+                                            "\"Name1\"=\"Ödön \\\"Ö\\\" \\\\\"\r\n"
+                                            "\r\n"));
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+    EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// The save happens once, at closeKey, and only when something changed.
+TEST_F(RegFileKeyStore, savesAtCloseAndOnlyWhatChanged) {
+    const Bytes original = utf8File("Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Mnemora]\n"
+                                    "\"Sound\"=dword:1\n\"Name1\"=\"Ági\"\n");
+    writeFile(path(), original);
+
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", true);
+    key.writeString("Name1", "Ági");
+    EXPECT_FALSE(key.deleteValue("Name2"));
+    key.closeKey();
+    EXPECT_EQ(contentsOf(path()), original) << "rewritten though nothing changed";
+
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", false);
+    EXPECT_EQ(contentsOf(path()), original) << "saved before closeKey";
+    key.closeKey();
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey +
+                                            "\"Sound\"=dword:00000000\r\n"
+                                            "\"Name1\"=\"Ági\"\r\n\r\n"));
+}
+
+// Catches a save that loses or reorders what another program or the user put in the file.
+TEST_F(RegFileKeyStore, otherKeysAndValuesAreKeptInTheirOrder) {
+    writeFile(path(), utf8File("Windows Registry Editor Version 5.00\n\n"
+                               "; kept by nobody\n"
+                               "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                               "\"Colour\"=\"blue\"\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\MNEMORA]\n"
+                               "\"Zeta\"=hex:01,02\n"
+                               "\"sound\"=dword:1\n"
+                               "\"Alpha\"=hex(2):41,00,00,00\n"
+                               "\"Name5\"=\"x\"\n\n"
+                               "[HKEY_CURRENT_USER\\Software\\Mnemora\\Sub]\n"
+                               "@=dword:7\n"));
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", false);
+    key.writeInteger("Ctr1", 12);
+    EXPECT_TRUE(key.deleteValue("Name5"));
+    key.closeKey();
+
+    EXPECT_EQ(contentsOf(path()),
+              utf16File(Header + "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+                                 "\"Colour\"=\"blue\"\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\MNEMORA]\r\n"
+                                 "\"Zeta\"=hex:01,02\r\n"
+                                 "\"sound\"=dword:00000000\r\n"
+                                 "\"Alpha\"=hex(2):41,00,00,00\r\n"
+                                 "\"Ctr1\"=dword:0000000c\r\n\r\n"
+                                 "[HKEY_CURRENT_USER\\Software\\Mnemora\\Sub]\r\n"
+                                 "@=dword:00000007\r\n\r\n"));
+}
+
+TEST_F(RegFileKeyStore, keyAbsentFromAnExistingFileIsAddedAfterTheOthers) {
+    writeFile(path(), utf8File("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n"));
+    RegFileKey key(path());
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(), "");
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + "[HKEY_CURRENT_USER\\A]\r\n\r\n" + OurKey +
+                                            "\"Sound\"=dword:00000001\r\n\r\n"));
+}
+
+// The user must learn where and why, and the file must survive as settings.reg.bak.
+TEST_F(RegFileKeyStore, malformedFileIsReportedWithItsLineAndKeptAsBackup) {
+    const Bytes original = utf8File("Windows Registry Editor Version 5.00\n\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Mnemora]\n"
+                                    "\"Sound\"=dword:1\n"
+                                    "\"Ctr1\"=dword:xyz\n");
+    writeFile(path(), original);
+    const std::string problem =
+        "Cannot read settings from '" + path() + "': line 5: a dword needs 1 to 8 hex digits";
+
+    RegFileKey key(path());
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(), problem);
+    EXPECT_FALSE(key.openKey(KeyPath, false));
+    EXPECT_EQ(key.openError(), problem);
+
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    EXPECT_EQ(key.openError(), "");
+    EXPECT_EQ(key.readProblem(), problem);
+    EXPECT_TRUE(key.backupPending());
+    EXPECT_FALSE(key.valueExists("Sound"));
+    key.writeInteger("Speed", 3);
+    key.closeKey();
+
+    EXPECT_EQ(contentsOf(path() + ".bak"), original);
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Speed\"=dword:00000003\r\n\r\n"));
+    EXPECT_FALSE(key.backupPending());
+    EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
+}
+
+// A caller that could not read every value asks for the copy; an older copy is replaced.
+TEST_F(RegFileKeyStore, keepBackupKeepsTheReadableFileBeforeItIsReplaced) {
+    writeFile(path() + ".bak", utf8File("older copy"));
+    writeFile(path(), utf16File(Header + OurKey + "\"Sound\"=\"on\"\r\n\r\n"));
+    const Bytes original = contentsOf(path());
+
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    EXPECT_FALSE(key.backupPending());
+    key.keepBackup();
+    key.writeBool("Sound", false);
+    key.closeKey();
+
+    EXPECT_EQ(contentsOf(path() + ".bak"), original);
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n"));
+}
+
+// Catches an unreadable file thrown away by the save: it is neither copied nor replaced.
+TEST_F(RegFileKeyStore, unreadableFileIsReportedAndNeverReplaced) {
+    fs::create_directories(path());
+    RegFileKey key(path());
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(), "Cannot read settings from '" + path() + "': Is a directory");
+    EXPECT_EQ(saveSound(), "Cannot save settings to '" + path() +
+                               "': cannot keep the old file as '" + path() +
+                               ".bak': Is a directory");
+    EXPECT_TRUE(fs::is_directory(path()));
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+TEST_F(RegFileKeyStore, fileWithoutReadPermissionIsReportedAndNeverReplaced) {
+    const Bytes original = utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n");
+    writeFile(path(), original);
+    fs::permissions(path(), fs::perms::none);
+    std::string opened;
+    std::string saved;
+    {
+        const PermissionsEnforced enforced;
+        if (std::ifstream(path()).is_open()) {
+            GTEST_SKIP() << "this user reads files without read permission";
+        }
+        RegFileKey key(path());
+        EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+        opened = key.openError();
+        saved = saveSound();
+    }
+    EXPECT_EQ(opened, "Cannot read settings from '" + path() + "': Permission denied");
+    EXPECT_EQ(saved, "Cannot save settings to '" + path() + "': cannot keep the old file as '" +
+                         path() + ".bak': Permission denied");
+    fs::permissions(path(), fs::perms::owner_read);
+    EXPECT_EQ(contentsOf(path()), original);
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+// Catches a failed save that is silent, damages the old file or leaves a temporary file.
+TEST_F(RegFileKeyStore, readOnlyFolderReportsTheSaveAndKeepsTheOldFile) {
+    const Bytes original = utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n");
+    writeFile(path(), original);
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::string saved;
+    {
+        const PermissionsEnforced enforced;
+        if (std::ofstream(folder() + "/probe").is_open()) {
+            fs::remove(folder() + "/probe");
+            GTEST_SKIP() << "this user writes into read-only folders";
+        }
+        saved = saveSound();
+    }
+    EXPECT_EQ(saved, "Cannot save settings to '" + path() + "': Permission denied");
+    EXPECT_EQ(contentsOf(path()), original);
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+TEST_F(RegFileKeyStore, folderThatCannotBeCreatedIsReported) {
+    writeFile(folder(), utf8File("a file where the folder belongs"));
+    EXPECT_EQ(saveSound(), "Cannot save settings to '" + path() + "': Not a directory");
+    EXPECT_EQ(contentsOf(folder()), utf8File("a file where the folder belongs"));
+}
+
+// A full disk, simulated with a file size limit: the write fails part way, the old file stays
+// whole and the partial new one is removed.
+TEST_F(RegFileKeyStore, failedWriteLeavesTheOldFileWhole) {
+    const Bytes original = utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n");
+    writeFile(path(), original);
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeString("Name1", std::string(4000, 'x'));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        key.closeKey();
+    } catch (const RegistryError& e) {
+        error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Cannot save settings to '" + path() + "': File too large");
+    EXPECT_EQ(contentsOf(path()), original);
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+// closeKey runs on the error path too: what was written before a failed write is saved.
+TEST_F(RegFileKeyStore, writesBeforeAFailedWriteAreSavedAtClose) {
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", true);
+    try {
+        key.writeString("Name\n1", "x");
+        ADD_FAILURE() << "a value name with a line break was written";
+    } catch (const RegistryError& e) {
+        EXPECT_STREQ(e.what(), "Failed to set data for 'Name\n1'");
+    }
+    key.closeKey();
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+}
+
+TEST_F(RegFileKeyStore, saveKeepsThePermissionsTheUserGaveTheFile) {
+    writeFile(path(), utf16File(Header + OurKey));
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+} // namespace
