@@ -1,0 +1,37 @@
+// Tells the benchmark driver, through file descriptor 3, when a window has shown its first frame.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+// Watches the window's paint events; the byte goes out once control is back in the event loop
+// after the first one, that is after the frame was flushed to the display.
+class FirstFrameReporter : public QObject {
+public:
+    explicit FirstFrameReporter(QWidget* window) : QObject(window) {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            w->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !reported_) {
+            reported_ = true;
+            QTimer::singleShot(0, this, [] {
+                const char byte = 'F';
+                if (write(3, &byte, 1) != 1) {
+                    // No driver listening: run on as a plain window.
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool reported_ = false;
+};
