@@ -159,6 +159,9 @@ private:
     std::unique_ptr<MidiPort> midiDevice_; // the device MidiOut points at while it is open
     std::mt19937 random_;
     bool formDestroyed_ = false;
+    // Set when loading stopped at an error or met an unreadable store: the next save keeps the
+    // stored data as it was before replacing it.
+    bool settingsUnread_ = false;
 
     friend class SequenceStoreAccess;
 };

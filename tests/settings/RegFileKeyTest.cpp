@@ -1,5 +1,6 @@
 // The settings file on disk: where it lives, what a save writes, what it keeps, and what the
 // user is told when the file cannot be read or written.
+#include "PermissionsEnforced.h"
 #include "TempConfig.h"
 
 #include "settings/AtomicFile.h"
@@ -12,10 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 namespace {
 
@@ -54,33 +53,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Root passes every permission check, so a test that needs a read-only folder or an unreadable
-// file drops those capabilities from its effective set while it runs; they come back from the
-// permitted set afterwards. For other users it changes nothing.
-class PermissionsEnforced {
-public:
-    PermissionsEnforced() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) {
-            return;
-        }
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~PermissionsEnforced() {
-        if (dropped_) {
-            ::syscall(SYS_capset, &header_, saved_);
-        }
-    }
-    PermissionsEnforced(const PermissionsEnforced&) = delete;
-    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string OurKey = "[HKEY_CURRENT_USER\\Software\\Mnemora]\r\n";

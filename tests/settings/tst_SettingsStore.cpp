@@ -1,0 +1,520 @@
+// Loading and saving the settings and the best results through the main window, on the real
+// settings file in a temporary config folder: stored fixtures in, the saved file read back.
+#include "PermissionsEnforced.h"
+#include "StoredSettings.h"
+#include "results/ResultsDriving.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace StoredSettings;
+using namespace TestSupport;
+
+namespace {
+
+const QString Header = QStringLiteral("Windows Registry Editor Version 5.00\n\n");
+const QString GameKeyLine = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Mnemora]\n");
+// What a save writes for the settings when nothing was changed at start-up's defaults.
+const QStringList DefaultSettings{
+    QStringLiteral("\"Sound\"=dword:00000000"), QStringLiteral("\"SoundDif\"=dword:00000000"),
+    QStringLiteral("\"Speed\"=dword:00000002"), QStringLiteral("\"Keys\"=dword:00000000")};
+
+// The main window and its results window on the stored settings, the globals set meanwhile.
+struct StoredWindows {
+    explicit StoredWindows(std::shared_ptr<MidiLog> midi = {}) : form(makeStoredForm(midi)) {
+        TopForm = new tTopForm(form.get());
+    }
+    ~StoredWindows() {
+        form.reset();
+        MainForm = nullptr;
+        TopForm = nullptr;
+    }
+    StoredWindows(const StoredWindows&) = delete;
+    StoredWindows& operator=(const StoredWindows&) = delete;
+
+    std::unique_ptr<tMainForm> form;
+};
+
+// Closes the window as the close box does and returns the errors the closing reported.
+QStringList closeAndCollectErrors(tMainForm& form) {
+    clearErrors();
+    form.close();
+    return errors();
+}
+
+} // namespace
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { clearErrors(); }
+
+    void firstRunStartsAtTheDefaultsAndCreatesTheKeyAtExit();
+    void storedSettingsComeBackAndAreSavedFromTheCheckMarks_data();
+    void storedSettingsComeBackAndAreSavedFromTheCheckMarks();
+    void storedRowsAreReadAsStoredAndSavedAsShown_data();
+    void storedRowsAreReadAsStoredAndSavedAsShown();
+    void nextResultInATableWithGapsEntersAtRowOne();
+    void soundStoredAsAStringStopsTheLoading_data();
+    void soundStoredAsAStringStopsTheLoading();
+    void rowsLeftUnreadByAnErrorAreRemovedAfterABackup();
+    void awkwardNamesSurviveASaveAndALoad_data();
+    void awkwardNamesSurviveASaveAndALoad();
+    void unreadableFileIsReportedAndKeptAsBackup_data();
+    void unreadableFileIsReportedAndKeptAsBackup();
+    void namesDifferingOnlyInCaseAreTheSameValue();
+    void failedSaveIsReportedAndLeavesTheOldFileWhole_data();
+    void failedSaveIsReportedAndLeavesTheOldFileWhole();
+};
+
+// The first run has no file: nothing may be reported, the defaults hold, the pads get no
+// captions, and closing creates exactly the four settings and no rows.
+void SettingsStoreTest::firstRunStartsAtTheDefaultsAndCreatesTheKeyAtExit() {
+    Config config;
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QVERIFY(!form->mSound->isChecked());
+    QVERIFY(!form->mSoundDif->isChecked());
+    QVERIFY(!form->mSoundDif->isEnabled());
+    QVERIFY(!form->mKeys->isChecked());
+    QCOMPARE(speedMarks(*form), QStringLiteral("M"));
+    QCOMPARE(padCaptions(*form), QString());
+    QCOMPARE(table(*form), QStringList{});
+    QCOMPARE(config.storedValues(), QStringList{QStringLiteral("absent")});
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.storedValues(), DefaultSettings);
+    QCOMPARE(config.files(), QStringList{QStringLiteral("settings.reg")});
+}
+
+void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks_data() {
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("marks"); // Sound, SoundDif, SoundDif enabled, Keys: 1 or 0
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("captions");
+    QTest::addColumn<QStringList>("saved");
+
+    const auto settings = [](int sound, int soundDif, const QString& speed, int keys) {
+        return QStringList{QStringLiteral("\"Sound\"=dword:0000000%1").arg(sound),
+                           QStringLiteral("\"SoundDif\"=dword:0000000%1").arg(soundDif),
+                           QStringLiteral("\"Speed\"=%1").arg(speed),
+                           QStringLiteral("\"Keys\"=dword:0000000%1").arg(keys)};
+    };
+    const QString blank = QStringLiteral("    ");
+    const QString keyCaptions = QStringLiteral("8624");
+
+    QTest::newRow("all on, fast") << settings(1, 1, "dword:00000003", 1) << "1111"
+                                  << "F" << keyCaptions << settings(1, 1, "dword:00000003", 1);
+    QTest::newRow("slow") << settings(0, 0, "dword:00000001", 0) << "0000"
+                          << "S" << blank << settings(0, 0, "dword:00000001", 0);
+    // Catches a speed outside 1..3 taken as it is (no item or a wrong one checked).
+    QTest::newRow("speed 0") << settings(0, 0, "dword:00000000", 0) << "0000"
+                             << "M" << blank << settings(0, 0, "dword:00000002", 0);
+    QTest::newRow("speed 4") << settings(0, 0, "dword:00000004", 0) << "0000"
+                             << "M" << blank << settings(0, 0, "dword:00000002", 0);
+    QTest::newRow("speed -1") << settings(0, 0, "dword:ffffffff", 0) << "0000"
+                              << "M" << blank << settings(0, 0, "dword:00000002", 0);
+    // Catches a string "Speed" read (or reported) instead of ignored.
+    QTest::newRow("speed as a string") << settings(0, 0, "\"3\"", 0) << "0000"
+                                       << "M" << blank << settings(0, 0, "dword:00000002", 0);
+    // Catches "Keys" compared with 1 instead of tested for non-zero, and 2 saved back as 2.
+    QTest::newRow("keys 2") << settings(0, 0, "dword:00000002", 2) << "0001"
+                            << "M" << keyCaptions << settings(0, 0, "dword:00000002", 1);
+    // The check mark of different pitches stays while sound is off, disabled.
+    QTest::newRow("different pitches without sound")
+        << settings(0, 1, "dword:00000002", 0) << "0100"
+        << "M" << blank << settings(0, 1, "dword:00000002", 0);
+    QTest::newRow("only some values")
+        << QStringList{QStringLiteral("\"Keys\"=dword:00000001")} << "0001"
+        << "M" << keyCaptions
+        << QStringList{QStringLiteral("\"Keys\"=dword:00000001"), DefaultSettings[0],
+                       DefaultSettings[1], DefaultSettings[2]};
+}
+
+void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks() {
+    QFETCH(QStringList, stored);
+    QFETCH(QString, marks);
+    QFETCH(QString, speed);
+    QFETCH(QString, captions);
+    QFETCH(QStringList, saved);
+    Config config;
+    config.storeValues(stored);
+
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    const auto mark = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
+    QCOMPARE(QString{mark(form->mSound->isChecked())} + mark(form->mSoundDif->isChecked()) +
+                 mark(form->mSoundDif->isEnabled()) + mark(form->mKeys->isChecked()),
+             marks);
+    QCOMPARE(speedMarks(*form), speed);
+    QCOMPARE(padCaptions(*form), captions);
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.storedValues(), saved);
+    QCOMPARE(config.files(), QStringList{QStringLiteral("settings.reg")});
+}
+
+void SettingsStoreTest::storedRowsAreReadAsStoredAndSavedAsShown_data() {
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("saved"); // after the four settings, which come first
+
+    QTest::newRow("full rows") << QStringList{"\"Ctr1\"=dword:0000001e", "\"Name1\"=\"Anna\"",
+                                              "\"Name2\"=\"Béla\"", "\"Ctr2\"=dword:00000014"}
+                               << QStringList{"Anna:30", "Béla:20"}
+                               << QStringList{"\"Name1\"=\"Anna\"", "\"Ctr1\"=dword:0000001e",
+                                              "\"Name2\"=\"Béla\"", "\"Ctr2\"=dword:00000014"};
+    // Catches a name read for a row whose score is not positive, and its values kept at exit.
+    QTest::newRow("Ctr3 = 0") << QStringList{"\"Ctr3\"=dword:00000000", "\"Name3\"=\"Zoltán\""}
+                              << QStringList{} << QStringList{};
+    QTest::newRow("Ctr3 negative") << QStringList{"\"Ctr3\"=dword:fffffffb", "\"Name3\"=\"Zoltán\""}
+                                   << QStringList{} << QStringList{};
+    // A row's score of another type is ignored silently, and its name is not read.
+    QTest::newRow("Ctr2 as a string") << QStringList{"\"Ctr2\"=\"15\"", "\"Name2\"=dword:00000001"}
+                                      << QStringList{} << QStringList{};
+    // Catches a row dropped (or an error) for a missing name: the score shows with no name,
+    // and the name is written at exit as an empty string.
+    QTest::newRow("Ctr4 without Name4")
+        << QStringList{"\"Ctr4\"=dword:00000007"} << QStringList{":0", ":0", ":0", ":7"}
+        << QStringList{"\"Name4\"=\"\"", "\"Ctr4\"=dword:00000007"};
+    // Catches a table closed up on reading: the gaps stay where they are.
+    QTest::newRow("only row 5") << QStringList{"\"Ctr5\"=dword:00000009", "\"Name5\"=\"Ede\""}
+                                << QStringList{":0", ":0", ":0", ":0", "Ede:9"}
+                                << QStringList{"\"Name5\"=\"Ede\"", "\"Ctr5\"=dword:00000009"};
+    QTest::newRow("row 10") << QStringList{"\"Ctr10\"=dword:00000001", "\"Name10\"=\"Tíz\""}
+                            << QStringList{":0", ":0", ":0", ":0", ":0",
+                                           ":0", ":0", ":0", ":0", "Tíz:1"}
+                            << QStringList{"\"Name10\"=\"Tíz\"", "\"Ctr10\"=dword:00000001"};
+}
+
+void SettingsStoreTest::storedRowsAreReadAsStoredAndSavedAsShown() {
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, saved);
+    Config config;
+    config.storeValues(stored);
+
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QCOMPARE(table(*form), shown);
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    // Values the save rewrites unchanged keep their place in the file; the others follow it.
+    QStringList values = config.storedValues();
+    for (const QString& line : DefaultSettings)
+        QVERIFY2(values.removeOne(line), qPrintable(line));
+    values.sort();
+    saved.sort();
+    QCOMPARE(values, saved);
+
+    // Read back after a restart, the table is as it was shown.
+    auto again = makeStoredForm();
+    QCOMPARE(table(*again), shown);
+}
+
+// The next result after a table with gaps enters at row 1 and moves row 5 to row 6. Catches
+// row 5's old values left in the file, which would bring the result back twice after a restart.
+void SettingsStoreTest::nextResultInATableWithGapsEntersAtRowOne() {
+    Config config;
+    config.storeValues({"\"Ctr5\"=dword:00000009", "\"Name5\"=\"Ede\""});
+    {
+        StoredWindows w;
+        ResultsDriving::NameBoxSeen box;
+        ResultsDriving::TopSeen top;
+        ResultsDriving::answerNameBox(
+            box, QStringLiteral("Uj Bela"), ResultsDriving::Answer::Ok,
+            [&](NameEntryDialog*) { ResultsDriving::answerTopForm(top); });
+        w.form->Score = 4;
+        w.form->EndGame();
+        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.prompt, QStringLiteral("Az EDDIGI LEGJOBB! Neve:"));
+        QCOMPARE(top.shown, 1);
+        QCOMPARE(table(*w.form), (QStringList{"Uj Bela:4", ":0", ":0", ":0", ":0", "Ede:9"}));
+        QCOMPARE(closeAndCollectErrors(*w.form), QStringList{});
+    }
+    QCOMPARE(config.storedValues(),
+             (DefaultSettings + QStringList{"\"Name1\"=\"Uj Bela\"", "\"Ctr1\"=dword:00000004",
+                                            "\"Name6\"=\"Ede\"", "\"Ctr6\"=dword:00000009"}));
+    auto again = makeStoredForm();
+    QCOMPARE(table(*again), (QStringList{"Uj Bela:4", ":0", ":0", ":0", ":0", "Ede:9"}));
+}
+
+void SettingsStoreTest::soundStoredAsAStringStopsTheLoading_data() {
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("error");
+    // Up to three characters fit into four bytes with their terminating zero.
+    QTest::newRow("short string") << "on"
+                                  << "Invalid data type for 'Sound'";
+    QTest::newRow("three characters") << "yes"
+                                      << "Invalid data type for 'Sound'";
+    QTest::newRow("long string") << "true"
+                                 << "Failed to get data for 'Sound'";
+}
+
+// A wrongly typed "Sound" stops the loading: the error is shown, nothing after it is read
+// (different pitches, speed, keys, captions, table), and the closing steps still leave a
+// consistent menu. At exit the settings replace the faulty value; the rows that were never read
+// are removed, and the file as it was is kept as settings.reg.bak first.
+void SettingsStoreTest::soundStoredAsAStringStopsTheLoading() {
+    QFETCH(QString, sound);
+    QFETCH(QString, error);
+    Config config;
+    config.storeValues({QStringLiteral("\"Sound\"=\"%1\"").arg(sound),
+                        "\"SoundDif\"=dword:00000001", "\"Speed\"=dword:00000003",
+                        "\"Keys\"=dword:00000001", "\"Ctr1\"=dword:00000005",
+                        "\"Name1\"=\"Anna\""});
+    const QByteArray original = config.bytes();
+
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{error});
+    QVERIFY(!form->mSound->isChecked());
+    QVERIFY(!form->mSoundDif->isChecked());
+    QVERIFY(!form->mSoundDif->isEnabled());
+    QVERIFY(!form->mKeys->isChecked());
+    QCOMPARE(speedMarks(*form), QStringLiteral("M"));
+    QCOMPARE(padCaptions(*form), QString());
+    QCOMPARE(table(*form), QStringList{});
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.storedValues(), DefaultSettings);
+    QCOMPARE(config.bytes(config.backupPath()), original);
+    QCOMPARE(config.files(), (QStringList{"settings.reg", "settings.reg.bak"}));
+}
+
+// An error at Name3 stops the loading after rows 1 and 2 and row 3's score. Everything read
+// stays in force (keys and captions, rows 1 to 3); row 4 was never read and is removed at exit,
+// after the whole file was kept as settings.reg.bak.
+void SettingsStoreTest::rowsLeftUnreadByAnErrorAreRemovedAfterABackup() {
+    Config config;
+    config.storeValues({"\"Keys\"=dword:00000001", "\"Ctr1\"=dword:0000001e", "\"Name1\"=\"Anna\"",
+                        "\"Ctr2\"=dword:00000014", "\"Name2\"=\"Béla\"", "\"Ctr3\"=dword:0000000a",
+                        "\"Name3\"=dword:00000001", "\"Ctr4\"=dword:00000005",
+                        "\"Name4\"=\"Dóra\""});
+    const QByteArray original = config.bytes();
+
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{"Invalid data type for 'Name3'"});
+    QVERIFY(form->mKeys->isChecked());
+    QCOMPARE(padCaptions(*form), QStringLiteral("8624"));
+    QCOMPARE(speedMarks(*form), QStringLiteral("M"));
+    QCOMPARE(table(*form), (QStringList{"Anna:30", "Béla:20", ":10"}));
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.bytes(config.backupPath()), original);
+    QCOMPARE(config.storedValues(),
+             (QStringList{"\"Keys\"=dword:00000001", "\"Ctr1\"=dword:0000001e",
+                          "\"Name1\"=\"Anna\"", "\"Ctr2\"=dword:00000014", "\"Name2\"=\"Béla\"",
+                          "\"Ctr3\"=dword:0000000a", "\"Name3\"=\"\"", DefaultSettings[0],
+                          DefaultSettings[1], DefaultSettings[2]}));
+
+    // Once a save went through, the next run starts from a consistent file without an error.
+    clearErrors();
+    auto again = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QCOMPARE(table(*again), (QStringList{"Anna:30", "Béla:20", ":10"}));
+}
+
+void SettingsStoreTest::awkwardNamesSurviveASaveAndALoad_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("quotes") << QStringLiteral("Kis \"Pisti\" \"");
+    QTest::newRow("backslashes") << QStringLiteral("C:\\Temp\\ \\\\ \\");
+    QTest::newRow("CR and LF") << QStringLiteral("első\r\nmásodik\rharmadik\n");
+    QTest::newRow("tab") << QStringLiteral("a\tb\t");
+    QTest::newRow("non-ASCII") << QStringLiteral("Árvíztűrő tükörfúrógép ŐŰ Ωμέγα 日本 😀");
+    QTest::newRow("255 characters") << QString(255, QChar(0x0151));
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+    QTest::newRow("semicolon first") << QStringLiteral("; not a comment");
+    QTest::newRow("a value line") << QStringLiteral("\"Ctr2\"=dword:00000063");
+    QTest::newRow("a key and a value line")
+        << QStringLiteral("x\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Mnemora]\r\n\"Ctr2\"=dword:"
+                          "00000063\r\n\"Name2\"=\"y");
+    QTest::newRow("hex continuation") << QStringLiteral("hex:01,02,\\");
+}
+
+// Catches a name that changes, breaks the file, or smuggles in another row on its way through
+// the file.
+void SettingsStoreTest::awkwardNamesSurviveASaveAndALoad() {
+    QFETCH(QString, name);
+    Config config;
+    {
+        auto form = makeStoredForm();
+        setTable(*form, {name + QStringLiteral(":5")});
+        QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    }
+    QVERIFY(!config.storedValues().value(0).startsWith(QStringLiteral("malformed")));
+    auto again = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QCOMPARE(again->TopNames[1], name);
+    QCOMPARE(table(*again), QStringList{name + QStringLiteral(":5")});
+}
+
+void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup_data() {
+    QTest::addColumn<bool>("malformed"); // else: no read permission
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("exitError"); // %1 the settings file
+    QTest::newRow("malformed") << true << "line 5: a dword needs 1 to 8 hex digits"
+                               << "";
+    QTest::newRow("no read permission")
+        << false << "Permission denied"
+        << "Cannot save settings to '%1': cannot keep the old file as '%1.bak': Permission "
+           "denied.";
+}
+
+// A file that cannot be read is reported with its path and reason, the program starts at the
+// defaults, and the file is never thrown away: kept as settings.reg.bak, or left alone when even
+// that cannot be done.
+void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup() {
+    QFETCH(bool, malformed);
+    QFETCH(QString, reason);
+    QFETCH(QString, exitError);
+    Config config;
+    config.storeValues(
+        {"\"Keys\"=dword:00000001", malformed ? "\"Ctr1\"=dword:xyz" : "", "\"Name1\"=\"Anna\""});
+    const QByteArray original = config.bytes();
+    if (!malformed)
+        QFile::setPermissions(config.path(), {});
+
+    QStringList startErrors;
+    QStringList exitErrors;
+    {
+        const PermissionsEnforced enforced;
+        if (!malformed && QFile(config.path()).open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
+        auto form = makeStoredForm();
+        startErrors = errors();
+        QVERIFY(!form->mKeys->isChecked());
+        QCOMPARE(table(*form), QStringList{});
+        exitErrors = closeAndCollectErrors(*form);
+    }
+    QFile::setPermissions(config.path(), QFile::ReadOwner | QFile::WriteOwner);
+
+    QCOMPARE(startErrors,
+             QStringList{
+                 QStringLiteral("Cannot read settings from '%1': %2.").arg(config.path(), reason)});
+    if (exitError.isEmpty()) {
+        QCOMPARE(exitErrors, QStringList{});
+        QCOMPARE(config.bytes(config.backupPath()), original);
+        QCOMPARE(config.storedValues(), DefaultSettings);
+    } else {
+        QCOMPARE(exitErrors, QStringList{exitError.arg(config.path())});
+        QCOMPARE(config.bytes(), original);
+        QCOMPARE(config.files(), QStringList{"settings.reg"});
+    }
+}
+
+// Key and value names compare without regard to case, as in the registry: a user's spelling is
+// read, and the save updates those values in place instead of adding a second set.
+void SettingsStoreTest::namesDifferingOnlyInCaseAreTheSameValue() {
+    Config config;
+    config.storeBytes((Header + QStringLiteral("[hkey_current_user\\SOFTWARE\\mnemora]\n"
+                                               "\"sOUND\"=dword:00000001\n"
+                                               "\"speed\"=dword:00000001\n"
+                                               "\"KEYS\"=dword:00000001\n"
+                                               "\"ctr1\"=dword:00000004\n"
+                                               "\"NAME1\"=\"Ödön\"\n"))
+                          .toUtf8());
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QVERIFY(form->mSound->isChecked());
+    QVERIFY(form->mKeys->isChecked());
+    QCOMPARE(speedMarks(*form), QStringLiteral("S"));
+    QCOMPARE(table(*form), QStringList{"Ödön:4"});
+
+    form->mKeys->setChecked(false);
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.storedValues(),
+             (QStringList{"\"sOUND\"=dword:00000001", "\"speed\"=dword:00000001",
+                          "\"KEYS\"=dword:00000000", "\"ctr1\"=dword:00000004",
+                          "\"NAME1\"=\"Ödön\"", "\"SoundDif\"=dword:00000000"}));
+}
+
+enum class Obstacle { ReadOnlyFolder, FileInPlaceOfTheFolder, FullDisk };
+Q_DECLARE_METATYPE(Obstacle)
+
+void SettingsStoreTest::failedSaveIsReportedAndLeavesTheOldFileWhole_data() {
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only config folder") << Obstacle::ReadOnlyFolder << "Permission denied";
+    QTest::newRow("a file in place of the folder")
+        << Obstacle::FileInPlaceOfTheFolder << "Not a directory";
+    QTest::newRow("full disk") << Obstacle::FullDisk << "File too large";
+}
+
+// Catches a save that fails silently (the run's results lost unnoticed), damages the old file,
+// or leaves a temporary file behind.
+void SettingsStoreTest::failedSaveIsReportedAndLeavesTheOldFileWhole() {
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, reason);
+    Config config;
+    QString blocked; // what must stay as it was
+    if (obstacle == Obstacle::FileInPlaceOfTheFolder) {
+        QDir().mkpath(config.configHome());
+        QFile file(config.folder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("in the way");
+        blocked = config.folder();
+    } else {
+        config.storeValues(DefaultSettings);
+        blocked = config.path();
+    }
+    const QByteArray original = config.bytes(blocked);
+
+    auto form = makeStoredForm();
+    if (obstacle == Obstacle::FileInPlaceOfTheFolder) {
+        QCOMPARE(
+            errors(),
+            QStringList{
+                QStringLiteral("Cannot read settings from '%1': %2.").arg(config.path(), reason)});
+    } else {
+        QCOMPARE(errors(), QStringList{});
+    }
+    setTable(*form, QStringList(TopRows, QString(200, QLatin1Char('n')) + QStringLiteral(":7")));
+
+    QStringList exitErrors;
+    switch (obstacle) {
+    case Obstacle::ReadOnlyFolder: {
+        QFile::setPermissions(config.folder(), QFile::ReadOwner | QFile::ExeOwner);
+        const PermissionsEnforced enforced;
+        QFile probe(config.folder() + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("this user writes into read-only folders");
+        }
+        exitErrors = closeAndCollectErrors(*form);
+        break;
+    }
+    case Obstacle::FileInPlaceOfTheFolder:
+        exitErrors = closeAndCollectErrors(*form);
+        break;
+    case Obstacle::FullDisk: {
+        // The write fails part way, as on a full disk: a file size limit below the new file's.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(original.size() + 100);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        exitErrors = closeAndCollectErrors(*form);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        break;
+    }
+    }
+    QFile::setPermissions(config.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(exitErrors,
+             QStringList{
+                 QStringLiteral("Cannot save settings to '%1': %2.").arg(config.path(), reason)});
+    QCOMPARE(config.bytes(blocked), original);
+    if (obstacle != Obstacle::FileInPlaceOfTheFolder)
+        QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+MNEMORA_TEST_MAIN(SettingsStoreTest)
+#include "tst_SettingsStore.moc"
