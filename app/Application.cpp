@@ -5,12 +5,25 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 std::function<void(const QString&)>& sinkSlot() {
     static std::function<void(const QString&)> sink;
     return sink;
+}
+
+ErrorBox::Mode& modeSlot() {
+    static ErrorBox::Mode mode = ErrorBox::Mode::Box;
+    return mode;
+}
+
+void writeToStandardError(const QString& message) {
+    const QByteArray line =
+        QString::fromUtf8(ApplicationTitle).toUtf8() + ": " + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
 }
 } // namespace
 
@@ -30,7 +43,21 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+bool Application::event(QEvent* event) {
+    if (event->type() == QEvent::Quit)
+        ErrorBox::setMode(ErrorBox::Mode::StandardError);
+    return QApplication::event(event);
+}
+
 namespace ErrorBox {
+
+void setMode(Mode mode) {
+    modeSlot() = mode;
+}
+
+Mode mode() {
+    return modeSlot();
+}
 
 QString messageText(const QString& text) {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
@@ -40,6 +67,10 @@ QString messageText(const QString& text) {
 
 void show(const QString& text) {
     const QString message = messageText(text);
+    if (mode() == Mode::StandardError) {
+        writeToStandardError(message);
+        return;
+    }
     if (sinkSlot()) {
         sinkSlot()(message);
         return;
@@ -49,6 +80,9 @@ void show(const QString& text) {
     // The platform's own text, kept in English whatever translation is loaded.
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
+    // A box that a close from outside ended was never read: its text goes where later ones go.
+    if (mode() == Mode::StandardError)
+        writeToStandardError(message);
 }
 
 void showCurrentException() {

@@ -18,11 +18,22 @@ public:
     // Every event handler runs inside notify(); an exception that leaves one ends here, in the
     // error box, instead of crossing Qt's event loop.
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // The end of the session asks the program to quit: the windows close as by their close box,
+    // and no one is left to read an error box.
+    bool event(QEvent* event) override;
 };
 
 // The error box: a modal message with the application title, an error icon, one OK button and
 // the text, a full stop appended when the text ends in a character after '.'.
 namespace ErrorBox {
+// Where the texts go: a box, or standard error for a close that a signal or the end of the
+// session started, which must not wait for a box that no one will answer.
+enum class Mode { Box, StandardError };
+void setMode(Mode mode);
+Mode mode();
+
 QString messageText(const QString& text);
 void show(const QString& text);
 // Reports the exception under way (call from a catch block).

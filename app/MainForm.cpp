@@ -1,6 +1,7 @@
 // The main window shell: its layout and menu, creation and destruction, and key preview.
 #include "app/MainForm.h"
 #include "app/Application.h"
+#include "app/ShutdownSignals.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
 #include "tone/MidiPort.h"
@@ -198,6 +199,16 @@ void tMainForm::mExitClick() {
 }
 
 void tMainForm::closeEvent(QCloseEvent* event) {
+    // Only a close from outside the window gets here while a modal dialog is up (the window
+    // system holds back the close box meanwhile): the dialogs end as Cancel would.
+    endModalDialogs();
+    if (Phase == gpGameOver) {
+        // The end-of-game dialogs run inside a handler of this window, which must finish before
+        // the window goes: EndGame closes it again once the result is recorded.
+        CloseRequested = true;
+        event->ignore();
+        return;
+    }
     if (!formDestroyed_)
         ErrorBox::guard([this] { FormDestroy(); });
     event->accept();

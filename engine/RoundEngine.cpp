@@ -98,4 +98,8 @@ void tMainForm::EndGame() {
     Phase = gpIdle;
     StartBtn->show();
     StartBtn->setFocus();
+    // A close asked for while the dialogs were up waits until this handler has returned.
+    if (CloseRequested)
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
 }

@@ -84,6 +84,17 @@ std::unique_ptr<tMainForm> makeStoredForm(std::shared_ptr<MidiLog> midi) {
     return form;
 }
 
+StoredWindows::StoredWindows(std::shared_ptr<MidiLog> midi)
+    : form(makeStoredForm(std::move(midi))) {
+    TopForm = new tTopForm(form.get());
+}
+
+StoredWindows::~StoredWindows() {
+    form.reset();
+    MainForm = nullptr;
+    TopForm = nullptr;
+}
+
 QString padCaptions(const tMainForm& form) {
     QString captions;
     for (PadIndex pad = 1; pad <= PadCount; ++pad)

@@ -43,6 +43,17 @@ private:
 // that opens or refuses as the log says.
 std::unique_ptr<tMainForm> makeStoredForm(std::shared_ptr<MidiLog> midi = {});
 
+// The main window on the stored settings with its results window, MainForm and TopForm set
+// while it lives.
+struct StoredWindows {
+    explicit StoredWindows(std::shared_ptr<MidiLog> midi = {});
+    ~StoredWindows();
+    StoredWindows(const StoredWindows&) = delete;
+    StoredWindows& operator=(const StoredWindows&) = delete;
+
+    std::unique_ptr<tMainForm> form;
+};
+
 // The four pad captions joined, "" for each pad whose caption was never set.
 QString padCaptions(const tMainForm& form);
 // 'S' slow, 'M' medium, 'F' fast for each checked speed item, so "M" is medium alone.

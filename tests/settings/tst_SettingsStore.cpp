@@ -24,22 +24,6 @@ const QStringList DefaultSettings{
     QStringLiteral("\"Sound\"=dword:00000000"), QStringLiteral("\"SoundDif\"=dword:00000000"),
     QStringLiteral("\"Speed\"=dword:00000002"), QStringLiteral("\"Keys\"=dword:00000000")};
 
-// The main window and its results window on the stored settings, the globals set meanwhile.
-struct StoredWindows {
-    explicit StoredWindows(std::shared_ptr<MidiLog> midi = {}) : form(makeStoredForm(midi)) {
-        TopForm = new tTopForm(form.get());
-    }
-    ~StoredWindows() {
-        form.reset();
-        MainForm = nullptr;
-        TopForm = nullptr;
-    }
-    StoredWindows(const StoredWindows&) = delete;
-    StoredWindows& operator=(const StoredWindows&) = delete;
-
-    std::unique_ptr<tMainForm> form;
-};
-
 // Closes the window as the close box does and returns the errors the closing reported.
 QStringList closeAndCollectErrors(tMainForm& form) {
     clearErrors();

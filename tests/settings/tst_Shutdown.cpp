@@ -1,0 +1,293 @@
+// Stopping the program from outside its window: a signal or the end of the session closes the
+// main window the ordinary way and the settings are saved, also while the end-of-game dialogs
+// are up; errors of such a close go to standard error. Part of it runs the real program.
+#include "StoredSettings.h"
+#include "app/ShutdownSignals.h"
+#include "results/NameEntryDialog.h"
+#include "results/TopForm.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <csignal>
+
+using namespace StoredSettings;
+using namespace TestSupport;
+
+namespace {
+
+const QStringList StoredTable{QStringLiteral("\"Ctr1\"=dword:0000000a"),
+                              QStringLiteral("\"Name1\"=\"Anna\"")};
+
+// Which dialog of the end of a game is up when the close arrives.
+enum class During { NameBox, ResultsWindow };
+
+// How the close arrives.
+enum class Request { Signal, SessionEnd, Window };
+
+void requestClose(Request request, tMainForm& form) {
+    switch (request) {
+    case Request::Signal:
+        ::raise(SIGTERM);
+        break;
+    case Request::SessionEnd: {
+        // What the session manager sends when the session ends.
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        break;
+    }
+    case Request::Window:
+        // The window system holds its close box back while a modal dialog is up, but a close
+        // of the window itself still reaches it.
+        form.windowHandle()->close();
+        break;
+    }
+}
+
+// Whether the process has a handler for the signal (from its status in /proc).
+bool catches(qint64 pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(During)
+Q_DECLARE_METATYPE(Request)
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        clearErrors();
+        ErrorBox::setMode(ErrorBox::Mode::Box);
+    }
+    void cleanup() { ErrorBox::setMode(ErrorBox::Mode::Box); }
+
+    void signalClosesTheWindowAndSaves_data();
+    void signalClosesTheWindowAndSaves();
+    void closeDuringTheEndOfGameDialogsRecordsTheResultFirst_data();
+    void closeDuringTheEndOfGameDialogsRecordsTheResultFirst();
+    void stoppedProgramSavesItsSettings_data();
+    void stoppedProgramSavesItsSettings();
+    // Last: the quit that it sends goes through and ends every later event loop of this program.
+    void endOfSessionClosesTheWindowAndSaves();
+};
+
+void ShutdownTest::signalClosesTheWindowAndSaves_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// Catches a signal that ends the program on the spot (the run's settings lost) or that closes
+// the window without FormDestroy.
+void ShutdownTest::signalClosesTheWindowAndSaves() {
+    QFETCH(int, signalNumber);
+    Config config;
+    config.storeValues(StoredTable);
+    ShutdownSignals shutdownSignals;
+    connect(&shutdownSignals, &ShutdownSignals::received, this, [] { closeFromOutside(); });
+    StoredWindows w;
+    w.form->show();
+    w.form->mKeys->setChecked(true);
+
+    ::raise(signalNumber);
+    QTRY_VERIFY(w.form->formDestroyed());
+    QVERIFY(!w.form->isVisible());
+    QVERIFY(shutdownSignals.caught());
+    QCOMPARE(ErrorBox::mode(), ErrorBox::Mode::StandardError);
+    QCOMPARE(config.storedValues(),
+             (StoredTable + QStringList{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                                        "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000001"}));
+}
+
+void ShutdownTest::closeDuringTheEndOfGameDialogsRecordsTheResultFirst_data() {
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<During>("during");
+    QTest::addColumn<QStringList>("titles"); // of the dialogs that showed
+    QTest::addColumn<QString>("recorded");
+
+    const QString nameBox = QStringLiteral("Gratulálunk! 12 pont!");
+    const QString results = QStringLiteral("A legjobb eredmények");
+    QTest::newRow("signal, name box")
+        << Request::Signal << During::NameBox << QStringList{nameBox} << "Névtelen";
+    QTest::newRow("signal, results window")
+        << Request::Signal << During::ResultsWindow << QStringList{nameBox, results} << "Bea";
+    QTest::newRow("session end, name box")
+        << Request::SessionEnd << During::NameBox << QStringList{nameBox} << "Névtelen";
+    QTest::newRow("session end, results window")
+        << Request::SessionEnd << During::ResultsWindow << QStringList{nameBox, results} << "Bea";
+    QTest::newRow("window close, name box")
+        << Request::Window << During::NameBox << QStringList{nameBox} << "Névtelen";
+}
+
+// A close that arrives while the end-of-game dialogs are up ends them as Cancel would: the name
+// typed so far is dropped for the default, the results window is skipped or ended, and the
+// window closes and saves only after EndGame has returned. Catches the result lost, a dialog
+// left waiting, and the window destroyed or saved under the running handler.
+void ShutdownTest::closeDuringTheEndOfGameDialogsRecordsTheResultFirst() {
+    QFETCH(Request, request);
+    QFETCH(During, during);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, recorded);
+    Config config;
+    config.storeValues(StoredTable);
+    ShutdownSignals shutdownSignals;
+    connect(&shutdownSignals, &ShutdownSignals::received, this, [] { closeFromOutside(); });
+    StoredWindows w;
+    w.form->show();
+
+    QStringList shown;
+    bool savedWhileUp = false;
+    std::function<void(QWidget*)> answer = [&](QWidget* dialog) {
+        shown.append(dialog->windowTitle());
+        auto* box = qobject_cast<NameEntryDialog*>(dialog);
+        if (box && during == During::ResultsWindow) {
+            box->nameEdit()->setText(QStringLiteral("Bea"));
+            whenModal(answer);
+            box->okButton()->click();
+            return;
+        }
+        if (box)
+            box->nameEdit()->setText(QStringLiteral("typed but not confirmed"));
+        if (!box && !qobject_cast<tTopForm*>(dialog)) {
+            dialog->close();
+            return;
+        }
+        requestClose(request, *w.form);
+        // The close must not happen while the handler that opened the dialog still runs.
+        QCoreApplication::processEvents();
+        savedWhileUp = w.form->formDestroyed() || config.storedValues() != StoredTable;
+    };
+    whenModal(answer);
+    w.form->Score = 12;
+    w.form->EndGame();
+
+    QCOMPARE(shown, titles);
+    QVERIFY(!savedWhileUp);
+    QCOMPARE(w.form->Phase, gpIdle);
+    QCOMPARE(table(*w.form), (QStringList{recorded + ":12", "Anna:10"}));
+    QTRY_VERIFY(w.form->formDestroyed());
+    QVERIFY(!w.form->isVisible());
+    // Only a close from outside sends its errors to standard error.
+    QCOMPARE(ErrorBox::mode(),
+             request == Request::Window ? ErrorBox::Mode::Box : ErrorBox::Mode::StandardError);
+    auto again = makeStoredForm();
+    QCOMPARE(table(*again), (QStringList{recorded + ":12", "Anna:10"}));
+}
+
+// The end of the session asks the program to quit, which closes the windows: the game's window
+// saves as on Alt+X.
+void ShutdownTest::endOfSessionClosesTheWindowAndSaves() {
+    Config config;
+    StoredWindows w;
+    w.form->show();
+    w.form->mKeys->setChecked(true);
+
+    requestClose(Request::SessionEnd, *w.form);
+    QVERIFY(w.form->formDestroyed());
+    QVERIFY(!w.form->isVisible());
+    QCOMPARE(ErrorBox::mode(), ErrorBox::Mode::StandardError);
+    QCOMPARE(config.storedValues().value(3), QStringLiteral("\"Keys\"=dword:00000001"));
+}
+
+void ShutdownTest::stoppedProgramSavesItsSettings_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QByteArray>("stored");    // the settings file's contents; empty: none
+    QTest::addColumn<bool>("folderIsAFile");   // the settings folder cannot be made
+    QTest::addColumn<QStringList>("reported"); // on standard error; %1 is the settings file
+    QTest::addColumn<QStringList>("saved");
+
+    const QByteArray stored = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Mnemora]\n"
+                              "\"Speed\"=dword:00000003\n\"Keys\"=dword:00000002\n"
+                              "\"Ctr1\"=dword:0000000a\n\"Name1\"=\"Anna\"\n";
+    const QStringList saved{"\"Speed\"=dword:00000003", "\"Keys\"=dword:00000001",
+                            "\"Ctr1\"=dword:0000000a",  "\"Name1\"=\"Anna\"",
+                            "\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000"};
+    const QStringList defaults{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                               "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000000"};
+    const QString title = QStringLiteral("Memória tesztje: ");
+
+    QTest::newRow("SIGTERM") << SIGTERM << stored << false << QStringList{} << saved;
+    QTest::newRow("SIGINT") << SIGINT << stored << false << QStringList{} << saved;
+    QTest::newRow("SIGHUP") << SIGHUP << stored << false << QStringList{} << saved;
+    QTest::newRow("first run") << SIGTERM << QByteArray() << false << QStringList{} << defaults;
+    // The start-up box about the unreadable file must not hold the program: it ends, its text
+    // goes to standard error, and the file is kept as settings.reg.bak.
+    QTest::newRow("box up at start-up")
+        << SIGTERM << QByteArray("not a registry file\n") << false
+        << QStringList{title + "Cannot read settings from '%1': line 1: expected the header "
+                               "'Windows Registry Editor Version 5.00'"}
+        << defaults;
+    // The failed save is told on standard error instead of in a box that no one answers.
+    QTest::newRow("save fails") << SIGTERM << QByteArray() << true
+                                << QStringList{title + "Cannot read settings from '%1': Not a "
+                                                       "directory.",
+                                               title + "Cannot save settings to '%1': Not a "
+                                                       "directory."}
+                                << QStringList{"absent"};
+}
+
+// The real program, started with a temporary config folder, stopped by a signal as soon as it
+// handles it. Catches a signal that kills the program before it saves, and a close that waits in
+// an error box no one can answer.
+void ShutdownTest::stoppedProgramSavesItsSettings() {
+    QFETCH(int, signalNumber);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QStringList, reported);
+    QFETCH(QStringList, saved);
+    Config config;
+    if (!stored.isEmpty())
+        config.storeBytes(stored);
+    if (folderIsAFile) {
+        QDir().mkpath(config.configHome());
+        QFile file(config.folder());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.configHome());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber) ||
+                                 program.state() == QProcess::NotRunning,
+                             20000);
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(20000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QStringList ours;
+    for (const QString& line : QString::fromUtf8(program.readAllStandardError()).split('\n')) {
+        if (line.startsWith(QStringLiteral("Memória tesztje: ")))
+            ours.append(line);
+    }
+    for (QString& line : reported)
+        line = line.arg(config.path());
+    QCOMPARE(ours, reported);
+    QCOMPARE(config.storedValues(), saved);
+    if (!stored.isEmpty() && !reported.isEmpty())
+        QCOMPARE(config.bytes(config.backupPath()), stored);
+}
+
+MNEMORA_TEST_MAIN(ShutdownTest)
+#include "tst_Shutdown.moc"
