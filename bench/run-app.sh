@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the window benchmarks under a private X server: start-up against the floor, then ticks.
+# Runs the window benchmarks under a private X server: start-up against the floor (with no
+# settings stored, then with a full set stored, sound off and on), then ticks.
 set -euo pipefail
 build=${1:-build}
 if [ -z "${DISPLAY:-}" ]; then
@@ -10,6 +11,37 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 export QT_QPA_PLATFORM=xcb
+
+# Four settings and ten best results, as a player leaves them; $1 is the stored sound setting.
+store_settings() {
+    mkdir -p "$XDG_CONFIG_HOME/mnemora"
+    {
+        printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Mnemora]\n'
+        printf '"Sound"=dword:%08x\n"SoundDif"=dword:00000001\n"Speed"=dword:00000003\n' "$1"
+        printf '"Keys"=dword:00000001\n'
+        for row in 1 2 3 4 5 6 7 8 9 10; do
+            printf '"Name%d"="Játékos Árvíztűrő %d"\n"Ctr%d"=dword:%08x\n' \
+                "$row" "$row" "$row" $((100 - row))
+        done
+    } >"$XDG_CONFIG_HOME/mnemora/settings.reg"
+}
+
+startup() {
+    "$build/bench/app/bench_startup" "$build/bench/app/bench_app_window" \
+        "$build/bench/app/bench_floor_window" 9
+}
+
 export XDG_CONFIG_HOME=$(mktemp -d)
-"$build/bench/app/bench_startup" "$build/bench/app/bench_app_window" "$build/bench/app/bench_floor_window" 9
+echo "== no settings stored"
+startup
+echo "== settings and ten results stored, sound off"
+store_settings 0
+startup
+echo "== settings and ten results stored, sound on"
+store_settings 1
+startup
+rm -rf "$XDG_CONFIG_HOME"
+
+export XDG_CONFIG_HOME=$(mktemp -d)
 "$build/bench/app/bench_app_window" --ticks 300 3>/dev/null
+rm -rf "$XDG_CONFIG_HOME"
