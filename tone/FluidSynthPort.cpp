@@ -45,14 +45,6 @@ bool isReadableFile(const std::string& path) {
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<MidiPort> makeSystemMidiPort() {
-    return std::make_unique<FluidSynthPort>();
-}
-
-namespace {
-
 struct SettingsDeleter {
     void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
 };
@@ -67,6 +59,10 @@ using Synth = std::unique_ptr<fluid_synth_t, SynthDeleter>;
 using Driver = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
 
 } // namespace
+
+std::unique_ptr<MidiPort> makeSystemMidiPort() {
+    return std::make_unique<FluidSynthPort>();
+}
 
 struct FluidSynthPort::Fluid {
     Settings settings; // kept for the life of the port: the synthesizer and driver read it

@@ -34,7 +34,7 @@ inline double fundamental(std::span<const float> samples, double rate) {
     const auto maxLag = static_cast<std::size_t>(rate / 60);
     if (samples.size() < 2 * maxLag)
         return 0;
-    const std::size_t length = samples.size() - maxLag;
+    const std::size_t length = samples.size() - maxLag - 1; // lags up to maxLag + 1 are read
     const auto correlation = [&](std::size_t lag) {
         double cross = 0, a = 0, b = 0;
         for (std::size_t i = 0; i < length; ++i) {

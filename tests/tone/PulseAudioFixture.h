@@ -108,10 +108,12 @@ class MonitorRecorder {
 public:
     static constexpr int Rate = 44100;
 
-    explicit MonitorRecorder(const PrivatePulseAudio& pulse) {
-        parec_.setProcessEnvironment(pulse.clientEnvironment());
+    explicit MonitorRecorder(const PrivatePulseAudio& pulse)
+        : MonitorRecorder(pulse.clientEnvironment(), pulse.monitorSource()) {}
+    MonitorRecorder(const QProcessEnvironment& env, const QString& source) {
+        parec_.setProcessEnvironment(env);
         parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("--device=") + pulse.monitorSource(), QStringLiteral("--raw"),
+                     {QStringLiteral("--device=") + source, QStringLiteral("--raw"),
                       QStringLiteral("--format=float32le"), QStringLiteral("--channels=1"),
                       QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--latency-msec=10")});
     }
@@ -123,6 +125,11 @@ public:
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
 
     const std::vector<float>& samples() const { return samples_; }
+    // Takes the memory for this much sound now, so that recording does not grow the process.
+    void preallocate(double seconds) {
+        samples_.assign(static_cast<std::size_t>(seconds * Rate), 1.0f);
+        samples_.clear();
+    }
 
     // Records until done(samples) or the deadline; true when done.
     bool recordUntil(const std::function<bool(const std::vector<float>&)>& done,
