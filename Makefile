@@ -3,19 +3,21 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps clean
+.PHONY: run test configure deps clean
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The game alone builds quickest; the tests and benchmarks come with `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target mnemora
 	@$(BUILD)/mnemora
 
-test: build
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

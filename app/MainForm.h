@@ -157,6 +157,7 @@ private:
 
     MainFormDevices devices_;
     std::unique_ptr<MidiPort> midiDevice_; // the device MidiOut points at while it is open
+    std::uint64_t toneSession_ = 0;        // counts the openings of midiDevice_
     std::mt19937 random_;
     bool formDestroyed_ = false;
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the

@@ -3,7 +3,27 @@
 
 #include <QAction>
 
-void tMainForm::mSpeedXXClick(QAction*) {}
-void tMainForm::mKeysClick() {}
-void tMainForm::mSoundClick() {}
-void tMainForm::mSoundDifClick() {}
+void tMainForm::mSpeedXXClick(QAction* Sender) {
+    const int t = Sender->data().toInt();
+    mSpeedLow->setChecked(t == SpeedSlow);
+    mSpeedMid->setChecked(t == SpeedMedium);
+    mSpeedHigh->setChecked(t == SpeedFast);
+}
+
+void tMainForm::mKeysClick() {
+    mKeys->setChecked(!mKeys->isChecked());
+    ShowPadCaptions(mKeys->isChecked());
+}
+
+void tMainForm::mSoundClick() {
+    mSound->setChecked(!mSound->isChecked());
+    mSoundDif->setEnabled(mSound->isChecked());
+    if (mSound->isChecked())
+        OpenTone();
+    else
+        CloseTone();
+}
+
+void tMainForm::mSoundDifClick() {
+    mSoundDif->setChecked(!mSoundDif->isChecked());
+}

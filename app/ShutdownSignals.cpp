@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QSocketNotifier>
 
+#ifdef Q_OS_UNIX
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -76,6 +77,14 @@ void ShutdownSignals::drain() {
         emit received(last);
     }
 }
+
+#else
+// Elsewhere the end of the session reaches the program as a quit, and these signals do not
+// come: nothing to watch.
+ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {}
+ShutdownSignals::~ShutdownSignals() = default;
+void ShutdownSignals::drain() {}
+#endif
 
 void endModalDialogs() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

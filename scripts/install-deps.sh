@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-liberation
-    libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont
+    libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont libasound2-dev
     googletest
     clang-format
 )

@@ -1,0 +1,61 @@
+// The settings key in the Windows registry, under HKEY_CURRENT_USER, through the wide-character
+// registry functions.
+#pragma once
+
+#include "settings/RegValue.h"
+#include "settings/RegistryKey.h"
+
+#include <optional>
+#include <string>
+
+// The registry's handle type, declared here so that this header needs no <windows.h>.
+struct HKEY__;
+
+// Key paths count from HKEY_CURRENT_USER, with or without their leading backslash (the registry
+// functions take none). Values are read and written in place: closeKey() has nothing to save.
+//
+// A missing key is no error (openError() stays empty). Any other failure to open reads
+// "Cannot read settings from 'HKEY_CURRENT_USER\<path>': <reason>" for openKeyReadOnly() and
+// "Cannot save settings to 'HKEY_CURRENT_USER\<path>': <reason>" for openKey(), the reason being
+// the system's English text for the error code, or "Windows error <code>" where the system has
+// no English text.
+class WinRegistryKey : public RegistryKey {
+public:
+    WinRegistryKey() = default;
+    ~WinRegistryKey() override;
+    WinRegistryKey(const WinRegistryKey&) = delete;
+    WinRegistryKey& operator=(const WinRegistryKey&) = delete;
+
+    bool openKeyReadOnly(const std::string& path) override;
+    bool openKey(const std::string& path, bool canCreate) override;
+    std::string openError() const override { return openError_; }
+
+    bool valueExists(const std::string& name) override;
+    RegType getDataType(const std::string& name) override;
+
+    std::int32_t readInteger(const std::string& name) override;
+    bool readBool(const std::string& name) override;
+    std::string readString(const std::string& name) override;
+
+    void writeInteger(const std::string& name, std::int32_t value) override;
+    void writeBool(const std::string& name, bool value) override;
+    void writeString(const std::string& name, const std::string& value) override;
+    bool deleteValue(const std::string& name) override;
+
+    void closeKey() override;
+
+private:
+    enum class Access { Closed, ReadOnly, Full };
+
+    // The value as stored, raw type and bytes; nullopt when it cannot be read, absent or not.
+    std::optional<RegValue> query(const std::string& name) const;
+    void write(const std::string& name, RegType type, const std::vector<std::uint8_t>& data);
+
+    HKEY__* key_ = nullptr;
+    Access access_ = Access::Closed;
+    std::string openError_;
+};
+
+// The system's English text for an error code, as the open errors give it: "Access is denied."
+// with the trailing line break removed, or "Windows error <code>".
+std::string windowsErrorText(unsigned long code);

@@ -1,0 +1,272 @@
+// The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
+#include "tone/FluidSynthPort.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+// The synthesizer's own buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
+constexpr int PeriodSize = 256;
+constexpr int Periods = 2;
+// The game sounds one tone at a time.
+constexpr int Polyphony = 16;
+
+constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
+    "/usr/share/sounds/sf3/default-GM.sf3",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+};
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The game is a windowed program: FluidSynth and ALSA, which would report on the console, keep
+// their messages to themselves.
+void silenceLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        snd_lib_error_set_handler(&quietAlsa);
+    });
+}
+
+bool isReadableFile(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+};
+struct DriverDeleter {
+    void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
+};
+using Settings = std::unique_ptr<fluid_settings_t, SettingsDeleter>;
+using Synth = std::unique_ptr<fluid_synth_t, SynthDeleter>;
+using Driver = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
+
+} // namespace
+
+std::unique_ptr<MidiPort> makeSystemMidiPort() {
+    return std::make_unique<FluidSynthPort>();
+}
+
+struct FluidSynthPort::Fluid {
+    Settings settings; // kept for the life of the port: the synthesizer and driver read it
+    Synth synth;
+    Driver driver; // declared last, so it stops rendering before the synthesizer goes
+};
+
+FluidSynthPort::FluidSynthPort(Options options)
+    : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {
+    silenceLibraries();
+    fluid_->settings.reset(new_fluid_settings());
+    fluid_settings_t* settings = fluid_->settings.get();
+    // A silenced pad must be silent at once: no reverb or chorus tail.
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    // Only the samples of the instrument chosen are read, not the whole SoundFont; channels
+    // start without an instrument (see load()).
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.polyphony", Polyphony);
+    fluid_settings_setint(settings, "audio.period-size", PeriodSize);
+    fluid_settings_setint(settings, "audio.periods", Periods);
+    // Otherwise the PulseAudio driver sets an environment variable from the loading thread,
+    // racing with whatever reads the environment on the interface thread.
+    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+}
+
+FluidSynthPort::~FluidSynthPort() {
+    close();
+}
+
+std::string FluidSynthPort::defaultSoundFont() {
+    silenceLibraries();
+    std::string configured;
+    if (fluid_settings_t* settings = new_fluid_settings()) {
+        char* value = nullptr;
+        if (fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK &&
+            value) {
+            configured = value;
+            fluid_free(value);
+        }
+        delete_fluid_settings(settings);
+    }
+    if (isReadableFile(configured))
+        return configured;
+    for (const char* path : DebianDefaultSoundFonts)
+        if (isReadableFile(path))
+            return path;
+    return {};
+}
+
+bool FluidSynthPort::open() {
+    close();
+    const std::string soundFont =
+        options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
+    if (!fluid_->settings || !isReadableFile(soundFont))
+        return false;
+    if (!options_.audio) {
+        const bool loaded = load(soundFont);
+        std::lock_guard lock(mutex_);
+        state_ = loaded ? State::Ready : State::Closed;
+        return loaded;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        state_ = State::Loading;
+    }
+    loader_ = std::thread([this, soundFont] {
+        const bool loaded = load(soundFont);
+        std::function<void()> reportFailure;
+        {
+            std::lock_guard lock(mutex_);
+            if (loaded) {
+                for (std::uint32_t message : pending_)
+                    apply(message);
+                state_ = State::Ready;
+            } else {
+                state_ = State::Failed;
+                reportFailure = failureHandler_;
+            }
+            pending_.clear();
+        }
+        settled_.notify_all();
+        if (reportFailure)
+            reportFailure();
+    });
+    return true;
+}
+
+bool FluidSynthPort::load(const std::string& soundFont) {
+    fluid_settings_t* settings = fluid_->settings.get();
+    Synth synth(new_fluid_synth(settings));
+    if (!synth)
+        return false;
+    // Without resetting the presets no channel selects an instrument yet, so loading reads only
+    // the SoundFont's directory; the first program change reads that instrument's samples.
+    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
+        return false;
+    Driver driver;
+    if (options_.audio) {
+        for (const std::string& name : options_.drivers) {
+            if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
+                continue;
+            driver.reset(new_fluid_audio_driver(settings, synth.get()));
+            if (driver)
+                break;
+        }
+        if (!driver)
+            return false;
+    }
+    std::lock_guard lock(mutex_);
+    fluid_->synth = std::move(synth);
+    fluid_->driver = std::move(driver);
+    return true;
+}
+
+void FluidSynthPort::send(std::uint32_t message) {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::Ready)
+        apply(message);
+    else if (state_ == State::Loading)
+        pending_.push_back(message);
+}
+
+void FluidSynthPort::apply(std::uint32_t message) {
+    const unsigned status = message & 0xFF;
+    const int first = static_cast<int>(message >> 8 & 0x7F);
+    const int second = static_cast<int>(message >> 16 & 0x7F);
+    constexpr int Channel = 0; // channel 1
+    if ((status & 0x0F) != Channel)
+        return;
+    switch (status & 0xF0) {
+    case 0xC0:
+        fluid_synth_program_change(fluid_->synth.get(), Channel, first);
+        break;
+    case 0x90:
+        fluid_synth_noteon(fluid_->synth.get(), Channel, first, second);
+        break;
+    case 0xB0:
+        fluid_synth_cc(fluid_->synth.get(), Channel, first, second);
+        break;
+    default:
+        break;
+    }
+}
+
+void FluidSynthPort::close() {
+    // A load under way cannot be cut short; it is waited for and then undone.
+    if (loader_.joinable())
+        loader_.join();
+    Driver driver;
+    Synth synth;
+    {
+        std::lock_guard lock(mutex_);
+        driver = std::move(fluid_->driver);
+        synth = std::move(fluid_->synth);
+        pending_.clear();
+        state_ = State::Closed;
+    }
+    // The driver stops rendering before the synthesizer goes.
+    driver.reset();
+    synth.reset();
+}
+
+void FluidSynthPort::setFailureHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    failureHandler_ = std::move(handler);
+}
+
+bool FluidSynthPort::ready() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Ready;
+}
+
+bool FluidSynthPort::failed() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Failed;
+}
+
+void FluidSynthPort::waitUntilSettled() const {
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return state_ != State::Loading; });
+}
+
+void FluidSynthPort::render(float* left, float* right, int frames) {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::Ready && !fluid_->driver) {
+        fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
+        return;
+    }
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+}
+
+double FluidSynthPort::sampleRate() const {
+    double rate = 0;
+    fluid_settings_getnum(fluid_->settings.get(), "synth.sample-rate", &rate);
+    return rate;
+}
+
+double FluidSynthPort::bufferSeconds() const {
+    int periodSize = 0;
+    int periods = 0;
+    fluid_settings_getint(fluid_->settings.get(), "audio.period-size", &periodSize);
+    fluid_settings_getint(fluid_->settings.get(), "audio.periods", &periods);
+    return periodSize * periods / sampleRate();
+}

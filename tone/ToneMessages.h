@@ -1,0 +1,46 @@
+// The MIDI short messages that sound and silence the pads, and the pitch of each pad.
+#pragma once
+
+#include "engine/GameTypes.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Tone {
+
+// Status in bits 0-7, first data byte in 8-15, second in 16-23, as the device takes it.
+constexpr std::uint32_t shortMessage(std::uint8_t status, std::uint8_t first,
+                                     std::uint8_t second = 0) {
+    return std::uint32_t{status} | std::uint32_t{first} << 8 | std::uint32_t{second} << 16;
+}
+
+// Channel 1 on the wire is channel number 0 in the status byte.
+constexpr std::uint8_t ProgramChange = 0xC0;
+constexpr std::uint8_t NoteOn = 0x90;
+constexpr std::uint8_t ControlChange = 0xB0;
+
+constexpr std::uint8_t SawtoothLead = 81; // General MIDI program, counted from 0
+constexpr std::uint8_t AllSoundOff = 120;
+constexpr std::uint8_t FullVelocity = 127;
+
+// Sent before every tone.
+constexpr std::uint32_t Instrument = shortMessage(ProgramChange, SawtoothLead);
+// Stops every tone at once; no note-off is ever sent.
+constexpr std::uint32_t Silence = shortMessage(ControlChange, AllSoundOff, 0);
+
+// The key every pad sounds with one pitch for all, one semitone below the top pad's.
+constexpr std::uint8_t SinglePitchKey = 47;
+// Each pad's own key: four semitones apart from the top pad to middle C on the left pad.
+// Index 0 is no pad.
+inline constexpr std::array<std::uint8_t, PadCount + 1> PadKeys{0, 48, 52, 56, 60};
+
+constexpr std::uint32_t noteOn(std::uint8_t key) {
+    return shortMessage(NoteOn, key, FullVelocity);
+}
+
+static_assert(Instrument == 0x000051C0);
+static_assert(Silence == 0x000078B0);
+static_assert(noteOn(SinglePitchKey) == 0x007F2F90);
+static_assert(noteOn(PadKeys[1]) == 0x007F3090 && noteOn(PadKeys[4]) == 0x007F3C90);
+
+} // namespace Tone
