@@ -79,6 +79,7 @@ void SettingsStoreTest::firstRunStartsAtTheDefaultsAndCreatesTheKeyAtExit() {
 
 void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks_data() {
     QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("deviceOpens");
     QTest::addColumn<QString>("marks"); // Sound, SoundDif, SoundDif enabled, Keys: 1 or 0
     QTest::addColumn<QString>("speed");
     QTest::addColumn<QString>("captions");
@@ -93,29 +94,34 @@ void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks_data(
     const QString blank = QStringLiteral("    ");
     const QString keyCaptions = QStringLiteral("8624");
 
-    QTest::newRow("all on, fast") << settings(1, 1, "dword:00000003", 1) << "1111"
+    QTest::newRow("all on, fast") << settings(1, 1, "dword:00000003", 1) << true << "1111"
                                   << "F" << keyCaptions << settings(1, 1, "dword:00000003", 1);
-    QTest::newRow("slow") << settings(0, 0, "dword:00000001", 0) << "0000"
+    QTest::newRow("slow") << settings(0, 0, "dword:00000001", 0) << true << "0000"
                           << "S" << blank << settings(0, 0, "dword:00000001", 0);
     // Catches a speed outside 1..3 taken as it is (no item or a wrong one checked).
-    QTest::newRow("speed 0") << settings(0, 0, "dword:00000000", 0) << "0000"
+    QTest::newRow("speed 0") << settings(0, 0, "dword:00000000", 0) << true << "0000"
                              << "M" << blank << settings(0, 0, "dword:00000002", 0);
-    QTest::newRow("speed 4") << settings(0, 0, "dword:00000004", 0) << "0000"
+    QTest::newRow("speed 4") << settings(0, 0, "dword:00000004", 0) << true << "0000"
                              << "M" << blank << settings(0, 0, "dword:00000002", 0);
-    QTest::newRow("speed -1") << settings(0, 0, "dword:ffffffff", 0) << "0000"
+    QTest::newRow("speed -1") << settings(0, 0, "dword:ffffffff", 0) << true << "0000"
                               << "M" << blank << settings(0, 0, "dword:00000002", 0);
     // Catches a string "Speed" read (or reported) instead of ignored.
-    QTest::newRow("speed as a string") << settings(0, 0, "\"3\"", 0) << "0000"
+    QTest::newRow("speed as a string") << settings(0, 0, "\"3\"", 0) << true << "0000"
                                        << "M" << blank << settings(0, 0, "dword:00000002", 0);
     // Catches "Keys" compared with 1 instead of tested for non-zero, and 2 saved back as 2.
-    QTest::newRow("keys 2") << settings(0, 0, "dword:00000002", 2) << "0001"
+    QTest::newRow("keys 2") << settings(0, 0, "dword:00000002", 2) << true << "0001"
                             << "M" << keyCaptions << settings(0, 0, "dword:00000002", 1);
+    // Catches a device left unopened, or sound left on without one: the program starts silent
+    // and stores sound as off at exit.
+    QTest::newRow("sound on, no MIDI output")
+        << settings(1, 1, "dword:00000002", 0) << false << "0100"
+        << "M" << blank << settings(0, 1, "dword:00000002", 0);
     // The check mark of different pitches stays while sound is off, disabled.
     QTest::newRow("different pitches without sound")
-        << settings(0, 1, "dword:00000002", 0) << "0100"
+        << settings(0, 1, "dword:00000002", 0) << true << "0100"
         << "M" << blank << settings(0, 1, "dword:00000002", 0);
     QTest::newRow("only some values")
-        << QStringList{QStringLiteral("\"Keys\"=dword:00000001")} << "0001"
+        << QStringList{QStringLiteral("\"Keys\"=dword:00000001")} << true << "0001"
         << "M" << keyCaptions
         << QStringList{QStringLiteral("\"Keys\"=dword:00000001"), DefaultSettings[0],
                        DefaultSettings[1], DefaultSettings[2]};
@@ -123,15 +129,20 @@ void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks_data(
 
 void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks() {
     QFETCH(QStringList, stored);
+    QFETCH(bool, deviceOpens);
     QFETCH(QString, marks);
     QFETCH(QString, speed);
     QFETCH(QString, captions);
     QFETCH(QStringList, saved);
     Config config;
     config.storeValues(stored);
+    auto midi = std::make_shared<MidiLog>();
+    midi->openSucceeds = deviceOpens;
+    const bool soundStored = stored.contains(QStringLiteral("\"Sound\"=dword:00000001"));
 
-    auto form = makeStoredForm();
+    auto form = makeStoredForm(midi);
     QCOMPARE(errors(), QStringList{});
+    QCOMPARE(midi->opens, soundStored ? 1 : 0);
     const auto mark = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
     QCOMPARE(QString{mark(form->mSound->isChecked())} + mark(form->mSoundDif->isChecked()) +
                  mark(form->mSoundDif->isEnabled()) + mark(form->mKeys->isChecked()),
@@ -142,6 +153,8 @@ void SettingsStoreTest::storedSettingsComeBackAndAreSavedFromTheCheckMarks() {
     QCOMPARE(closeAndCollectErrors(*form), QStringList{});
     QCOMPARE(config.storedValues(), saved);
     QCOMPARE(config.files(), QStringList{QStringLiteral("settings.reg")});
+    // The device is closed at exit, after the save stored sound as on.
+    QCOMPARE(midi->closes, soundStored && deviceOpens ? 1 : 0);
 }
 
 void SettingsStoreTest::storedRowsAreReadAsStoredAndSavedAsShown_data() {
