@@ -80,6 +80,7 @@ private slots:
     void signalClosesTheWindowAndSaves();
     void closeDuringTheEndOfGameDialogsRecordsTheResultFirst_data();
     void closeDuringTheEndOfGameDialogsRecordsTheResultFirst();
+    void signalWhileTheResultsWindowFromTheMenuIsUpDropsTheGame();
     void stoppedProgramSavesItsSettings_data();
     void stoppedProgramSavesItsSettings();
     // Last: the quit that it sends goes through and ends every later event loop of this program.
@@ -203,6 +204,37 @@ void ShutdownTest::endOfSessionClosesTheWindowAndSaves() {
     QVERIFY(!w.form->isVisible());
     QCOMPARE(ErrorBox::mode(), ErrorBox::Mode::StandardError);
     QCOMPARE(config.storedValues().value(3), QStringLiteral("\"Keys\"=dword:00000001"));
+}
+
+// In the middle of a game the results window opened from the menu is up when the signal comes:
+// it ends, the unfinished game is dropped unrecorded, and the settings are saved. Catches the
+// results window left up, which would keep the program running.
+void ShutdownTest::signalWhileTheResultsWindowFromTheMenuIsUpDropsTheGame() {
+    Config config;
+    config.storeValues(StoredTable);
+    ShutdownSignals shutdownSignals;
+    connect(&shutdownSignals, &ShutdownSignals::received, this, [] { closeFromOutside(); });
+    StoredWindows w;
+    w.form->show();
+    w.form->StartClick();
+    QVERIFY(tickUntilAnswer(*w.form) > 0);
+    playRound(*w.form);
+    QCOMPARE(w.form->Score, 1);
+
+    QString shown;
+    whenModal([&](QWidget* dialog) {
+        shown = dialog->windowTitle();
+        ::raise(SIGTERM);
+    });
+    w.form->mTop->trigger();
+    QCOMPARE(shown, QStringLiteral("A legjobb eredmények"));
+    QVERIFY(!TopForm->isVisible());
+    QTRY_VERIFY(w.form->formDestroyed());
+    QCOMPARE(w.form->Phase, gpIdle);
+    QVERIFY(!w.form->SeqHead);
+    QCOMPARE(config.storedValues(),
+             (StoredTable + QStringList{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                                        "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000000"}));
 }
 
 void ShutdownTest::stoppedProgramSavesItsSettings_data() {
