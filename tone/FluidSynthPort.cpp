@@ -4,12 +4,80 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
+
+// libfluidsynth is opened when sound is first wanted rather than linked: it brings some forty
+// libraries of its own, which would slow every start and grow the process with sound off too.
+struct FluidLibrary {
+    decltype(&::new_fluid_settings) new_fluid_settings = nullptr;
+    decltype(&::delete_fluid_settings) delete_fluid_settings = nullptr;
+    decltype(&::fluid_settings_setint) fluid_settings_setint = nullptr;
+    decltype(&::fluid_settings_setstr) fluid_settings_setstr = nullptr;
+    decltype(&::fluid_settings_dupstr) fluid_settings_dupstr = nullptr;
+    decltype(&::fluid_settings_getint) fluid_settings_getint = nullptr;
+    decltype(&::fluid_settings_getnum) fluid_settings_getnum = nullptr;
+    decltype(&::fluid_free) fluid_free = nullptr;
+    decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
+    decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
+    decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype(&::new_fluid_audio_driver) new_fluid_audio_driver = nullptr;
+    decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
+    decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
+    decltype(&::fluid_synth_cc) fluid_synth_cc = nullptr;
+    decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
+    decltype(&::fluid_set_log_function) fluid_set_log_function = nullptr;
+    // ALSA comes with libfluidsynth; its error printer is quietened when it is there.
+    decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler = nullptr;
+    bool loaded = false;
+};
+
+template <typename Function> bool bind(void* library, const char* name, Function& function) {
+    void* symbol = library ? dlsym(library, name) : nullptr;
+    static_assert(sizeof symbol == sizeof function);
+    std::memcpy(&function, &symbol, sizeof function);
+    return symbol != nullptr;
+}
+
+const FluidLibrary& fluid() {
+    static const FluidLibrary library = [] {
+        FluidLibrary f;
+        void* synth = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+        f.loaded = synth != nullptr;
+        f.loaded = bind(synth, "new_fluid_settings", f.new_fluid_settings) && f.loaded;
+        f.loaded = bind(synth, "delete_fluid_settings", f.delete_fluid_settings) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_setint", f.fluid_settings_setint) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_setstr", f.fluid_settings_setstr) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_dupstr", f.fluid_settings_dupstr) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_getint", f.fluid_settings_getint) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_getnum", f.fluid_settings_getnum) && f.loaded;
+        f.loaded = bind(synth, "fluid_free", f.fluid_free) && f.loaded;
+        f.loaded = bind(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
+        f.loaded = bind(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
+        f.loaded = bind(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
+        f.loaded = bind(synth, "new_fluid_audio_driver", f.new_fluid_audio_driver) && f.loaded;
+        f.loaded =
+            bind(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
+        f.loaded =
+            bind(synth, "fluid_synth_program_change", f.fluid_synth_program_change) && f.loaded;
+        f.loaded = bind(synth, "fluid_synth_noteon", f.fluid_synth_noteon) && f.loaded;
+        f.loaded = bind(synth, "fluid_synth_cc", f.fluid_synth_cc) && f.loaded;
+        f.loaded = bind(synth, "fluid_synth_write_float", f.fluid_synth_write_float) && f.loaded;
+        f.loaded = bind(synth, "fluid_set_log_function", f.fluid_set_log_function) && f.loaded;
+        bind(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_lib_error_set_handler",
+             f.snd_lib_error_set_handler);
+        return f;
+    }();
+    return library;
+}
 
 // The synthesizer's own buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
 constexpr int PeriodSize = 256;
@@ -29,9 +97,12 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void silenceLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
+        if (!fluid().loaded)
+            return;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        snd_lib_error_set_handler(&quietAlsa);
+            fluid().fluid_set_log_function(level, nullptr, nullptr);
+        if (fluid().snd_lib_error_set_handler)
+            fluid().snd_lib_error_set_handler(&quietAlsa);
     });
 }
 
@@ -46,13 +117,15 @@ bool isReadableFile(const std::string& path) {
 }
 
 struct SettingsDeleter {
-    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+    void operator()(fluid_settings_t* settings) const { fluid().delete_fluid_settings(settings); }
 };
 struct SynthDeleter {
-    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+    void operator()(fluid_synth_t* synth) const { fluid().delete_fluid_synth(synth); }
 };
 struct DriverDeleter {
-    void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
+    void operator()(fluid_audio_driver_t* driver) const {
+        fluid().delete_fluid_audio_driver(driver);
+    }
 };
 using Settings = std::unique_ptr<fluid_settings_t, SettingsDeleter>;
 using Synth = std::unique_ptr<fluid_synth_t, SynthDeleter>;
@@ -73,21 +146,23 @@ struct FluidSynthPort::Fluid {
 FluidSynthPort::FluidSynthPort(Options options)
     : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {
     silenceLibraries();
-    fluid_->settings.reset(new_fluid_settings());
+    if (!fluid().loaded)
+        return; // without the library the port never opens
+    fluid_->settings.reset(fluid().new_fluid_settings());
     fluid_settings_t* settings = fluid_->settings.get();
     // A silenced pad must be silent at once: no reverb or chorus tail.
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid().fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid().fluid_settings_setint(settings, "synth.chorus.active", 0);
     // Only the samples of the instrument chosen are read, not the whole SoundFont; channels
     // start without an instrument (see load()).
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_settings_setint(settings, "synth.polyphony", Polyphony);
-    fluid_settings_setint(settings, "audio.period-size", PeriodSize);
-    fluid_settings_setint(settings, "audio.periods", Periods);
+    fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid().fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid().fluid_settings_setint(settings, "synth.polyphony", Polyphony);
+    fluid().fluid_settings_setint(settings, "audio.period-size", PeriodSize);
+    fluid().fluid_settings_setint(settings, "audio.periods", Periods);
     // Otherwise the PulseAudio driver sets an environment variable from the loading thread,
     // racing with whatever reads the environment on the interface thread.
-    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+    fluid().fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
 }
 
 FluidSynthPort::~FluidSynthPort() {
@@ -97,14 +172,16 @@ FluidSynthPort::~FluidSynthPort() {
 std::string FluidSynthPort::defaultSoundFont() {
     silenceLibraries();
     std::string configured;
-    if (fluid_settings_t* settings = new_fluid_settings()) {
+    fluid_settings_t* settings = fluid().loaded ? fluid().new_fluid_settings() : nullptr;
+    if (settings) {
         char* value = nullptr;
-        if (fluid_settings_dupstr(settings, "synth.default-soundfont", &value) == FLUID_OK &&
+        if (fluid().fluid_settings_dupstr(settings, "synth.default-soundfont", &value) ==
+                FLUID_OK &&
             value) {
             configured = value;
-            fluid_free(value);
+            fluid().fluid_free(value);
         }
-        delete_fluid_settings(settings);
+        fluid().delete_fluid_settings(settings);
     }
     if (isReadableFile(configured))
         return configured;
@@ -154,19 +231,19 @@ bool FluidSynthPort::open() {
 
 bool FluidSynthPort::load(const std::string& soundFont) {
     fluid_settings_t* settings = fluid_->settings.get();
-    Synth synth(new_fluid_synth(settings));
+    Synth synth(fluid().new_fluid_synth(settings));
     if (!synth)
         return false;
     // Without resetting the presets no channel selects an instrument yet, so loading reads only
     // the SoundFont's directory; the first program change reads that instrument's samples.
-    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
+    if (fluid().fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
         return false;
     Driver driver;
     if (options_.audio) {
         for (const std::string& name : options_.drivers) {
-            if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
+            if (fluid().fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
                 continue;
-            driver.reset(new_fluid_audio_driver(settings, synth.get()));
+            driver.reset(fluid().new_fluid_audio_driver(settings, synth.get()));
             if (driver)
                 break;
         }
@@ -196,13 +273,13 @@ void FluidSynthPort::apply(std::uint32_t message) {
         return;
     switch (status & 0xF0) {
     case 0xC0:
-        fluid_synth_program_change(fluid_->synth.get(), Channel, first);
+        fluid().fluid_synth_program_change(fluid_->synth.get(), Channel, first);
         break;
     case 0x90:
-        fluid_synth_noteon(fluid_->synth.get(), Channel, first, second);
+        fluid().fluid_synth_noteon(fluid_->synth.get(), Channel, first, second);
         break;
     case 0xB0:
-        fluid_synth_cc(fluid_->synth.get(), Channel, first, second);
+        fluid().fluid_synth_cc(fluid_->synth.get(), Channel, first, second);
         break;
     default:
         break;
@@ -250,7 +327,7 @@ void FluidSynthPort::waitUntilSettled() const {
 void FluidSynthPort::render(float* left, float* right, int frames) {
     std::lock_guard lock(mutex_);
     if (state_ == State::Ready && !fluid_->driver) {
-        fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
+        fluid().fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
         return;
     }
     std::fill(left, left + frames, 0.0f);
@@ -259,14 +336,18 @@ void FluidSynthPort::render(float* left, float* right, int frames) {
 
 double FluidSynthPort::sampleRate() const {
     double rate = 0;
-    fluid_settings_getnum(fluid_->settings.get(), "synth.sample-rate", &rate);
+    if (!fluid_->settings)
+        return rate;
+    fluid().fluid_settings_getnum(fluid_->settings.get(), "synth.sample-rate", &rate);
     return rate;
 }
 
 double FluidSynthPort::bufferSeconds() const {
     int periodSize = 0;
     int periods = 0;
-    fluid_settings_getint(fluid_->settings.get(), "audio.period-size", &periodSize);
-    fluid_settings_getint(fluid_->settings.get(), "audio.periods", &periods);
+    if (!fluid_->settings)
+        return 0;
+    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.period-size", &periodSize);
+    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.periods", &periods);
     return periodSize * periods / sampleRate();
 }
