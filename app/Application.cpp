@@ -2,8 +2,10 @@
 #include "app/Application.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -27,7 +29,17 @@ void writeToStandardError(const QString& message) {
 }
 } // namespace
 
+// The icon lives in the core library, whose resources a static link does not register by itself.
+static void initResources() {
+    Q_INIT_RESOURCE(app);
+}
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    initResources();
+    // Drawing the icon from its SVG is left until the event loop runs, after the first frame:
+    // the window manager is given the icon a moment later, and start-up is quicker for it.
+    QTimer::singleShot(0, this,
+                       [this] { setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg"))); });
     setApplicationName(QStringLiteral("mnemora"));
     setDesktopFileName(QStringLiteral("mnemora"));
     // The dialog face of the old Windows desktop is rarely installed; Liberation Sans stands in.

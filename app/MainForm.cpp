@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -18,11 +17,6 @@
 #include <QTimer>
 
 #include <chrono>
-
-// The icon lives in the core library, whose resources a static link does not register by itself.
-static void initResources() {
-    Q_INIT_RESOURCE(app);
-}
 
 tMainForm* MainForm = nullptr;
 tTopForm* TopForm = nullptr;
@@ -61,9 +55,7 @@ tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       devices_(std::move(devices)) {
-    initResources();
     setWindowTitle(QStringLiteral("Rövid távú memória tesztje"));
-    setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg")));
     setFont(pixelFont("MS Sans Serif", 11));
     buildControls();
     buildMenu();

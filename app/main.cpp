@@ -6,7 +6,6 @@
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg")));
     // Installed before the window loads the settings, so that from then on a signal closes the
     // window as its close box does, and the settings are saved.
     ShutdownSignals shutdownSignals;

@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
             ticks = std::atoi(argv[i + 1]);
 
     Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg")));
     tMainForm mainForm;
     MainForm = &mainForm;
     new FirstFrameReporter(&mainForm);

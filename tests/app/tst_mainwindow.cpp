@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!form->windowIcon().isNull());
+        QTRY_VERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->Pads[1], form->Btn1);
         QCOMPARE(form->Pads[4], form->Btn4);
     }
