@@ -2,6 +2,8 @@
 // game's full set of values (four settings and ten best results): the store plus the menu, pad
 // and table work around it, with and without the flushes to disk. Run by hand:
 //   bench_settings_form [iterations]
+#include "Timing.h"
+
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "settings/RegFileKey.h"
@@ -16,33 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Figures {
-    double min, median, p95, max;
-};
-
-template <typename Work> Figures measure(int iterations, Work work) {
-    std::vector<double> micros;
-    for (int i = 0; i < iterations; ++i) {
-        const auto start = Clock::now();
-        work(i);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(micros.begin(), micros.end());
-    return {micros.front(), micros[micros.size() / 2], micros[micros.size() * 95 / 100],
-            micros.back()};
-}
-
-void report(const char* what, int iterations, const Figures& f) {
-    std::printf("%-32s %6d runs  min %8.1f  median %8.1f  p95 %8.1f  max %8.1f  (microseconds)\n",
-                what, iterations, f.min, f.median, f.p95, f.max);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int iterations = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000;

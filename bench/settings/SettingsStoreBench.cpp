@@ -1,6 +1,8 @@
 // Times loading and saving the settings file with the game's full set of values (four settings
 // and ten best results), with and without the flushes to disk. Run by hand:
 //   bench_settings_store [iterations]
+#include "Timing.h"
+
 #include "settings/RegFileKey.h"
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char* KeyPath = "\\Software\\Mnemora";
 
 // What LoadSettings asks of the store.
@@ -56,27 +57,6 @@ void save(const std::string& path, int round, bool flush) {
         key.writeInteger("Ctr" + std::to_string(row), row == 1 ? 1000 + round : 100 - row);
     }
     key.closeKey();
-}
-
-struct Figures {
-    double min, median, p95, max;
-};
-
-template <typename Work> Figures measure(int iterations, Work work) {
-    std::vector<double> micros;
-    for (int i = 0; i < iterations; ++i) {
-        const auto start = Clock::now();
-        work(i);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(micros.begin(), micros.end());
-    return {micros.front(), micros[micros.size() / 2], micros[micros.size() * 95 / 100],
-            micros.back()};
-}
-
-void report(const char* what, int iterations, const Figures& f) {
-    std::printf("%-28s %6d runs  min %8.1f  median %8.1f  p95 %8.1f  max %8.1f  (microseconds)\n",
-                what, iterations, f.min, f.median, f.p95, f.max);
 }
 
 } // namespace
