@@ -1,5 +1,6 @@
 // The registry export format on its own: the exact text written, every accepted spelling read,
 // malformed files reported with their line, and names compared without regard to case.
+#include "RegBytes.h"
 #include "settings/RegFile.h"
 #include "settings/RegText.h"
 
@@ -8,19 +9,12 @@
 namespace {
 
 using namespace std::string_literals;
-using Bytes = std::vector<std::uint8_t>;
+using RegBytes::Bytes;
+using RegBytes::sz;
+using RegBytes::units;
 
 constexpr const char* Mnemora = "HKEY_CURRENT_USER\\Software\\Mnemora";
 
-Bytes units(std::u16string_view text) {
-    return utf16leBytes(text);
-}
-Bytes sz(std::u16string_view text) {
-    Bytes bytes = units(text);
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
 Bytes utf8File(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }

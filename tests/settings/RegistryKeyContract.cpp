@@ -2,6 +2,7 @@
 // and case-blind names, checked on whichever store the program's harness reaches.
 #include "RegistryKeyContract.h"
 
+#include "RegBytes.h"
 #include "settings/RegText.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 namespace {
 
 using namespace std::string_literals;
-using Bytes = std::vector<std::uint8_t>;
+using RegBytes::Bytes;
+using RegBytes::sz;
+using RegBytes::units;
 
 constexpr std::uint32_t Sz = 1;
 constexpr std::uint32_t ExpandSz = 2;
@@ -20,18 +23,6 @@ constexpr std::uint32_t Dword = 4;
 constexpr std::uint32_t DwordBigEndian = 5;
 constexpr std::uint32_t MultiSz = 7;
 constexpr std::uint32_t QWord = 11;
-
-// UTF-16LE bytes of units as they are, with no terminating zero added.
-Bytes units(std::u16string_view text) {
-    return utf16leBytes(text);
-}
-// A string as the registry stores it: UTF-16LE with its terminating zero.
-Bytes sz(std::u16string_view text) {
-    Bytes bytes = units(text);
-    bytes.push_back(0);
-    bytes.push_back(0);
-    return bytes;
-}
 
 std::string upperAscii(std::string text) {
     for (char& c : text) {
