@@ -57,6 +57,17 @@ private:
     std::shared_ptr<std::vector<std::function<void()>>> handlers_;
 };
 
+using FailureHandlers = std::vector<std::function<void()>>;
+
+// A window whose MIDI device records into log and keeps its failure handlers in handlers.
+std::unique_ptr<tMainForm>
+formWithLateFailingPort(const std::shared_ptr<MidiLog>& log,
+                        const std::shared_ptr<FailureHandlers>& handlers) {
+    MainFormDevices devices = recordingDevices(log);
+    devices.midiPort = [log, handlers] { return std::make_unique<LateFailingPort>(log, handlers); };
+    return TestSupport::makeForm(std::move(devices));
+}
+
 void failFromAnotherThread(const std::function<void()>& handler) {
     std::thread(handler).join();
 }
@@ -279,12 +290,8 @@ private slots:
     // comes from another thread) being handled off the interface thread.
     void lateFailureClosesTheDevice() {
         auto log = std::make_shared<MidiLog>();
-        auto handlers = std::make_shared<std::vector<std::function<void()>>>();
-        MainFormDevices devices = recordingDevices(log);
-        devices.midiPort = [log, handlers] {
-            return std::make_unique<LateFailingPort>(log, handlers);
-        };
-        auto form = TestSupport::makeForm(std::move(devices));
+        auto handlers = std::make_shared<FailureHandlers>();
+        auto form = formWithLateFailingPort(log, handlers);
         form->mSound->trigger();
         QVERIFY(form->mSound->isChecked());
         QCOMPARE(handlers->size(), std::size_t{1});
@@ -305,12 +312,8 @@ private slots:
     // Would catch the late failure of an earlier opening closing the device opened since.
     void failureOfAnEarlierOpeningIsIgnored() {
         auto log = std::make_shared<MidiLog>();
-        auto handlers = std::make_shared<std::vector<std::function<void()>>>();
-        MainFormDevices devices = recordingDevices(log);
-        devices.midiPort = [log, handlers] {
-            return std::make_unique<LateFailingPort>(log, handlers);
-        };
-        auto form = TestSupport::makeForm(std::move(devices));
+        auto handlers = std::make_shared<FailureHandlers>();
+        auto form = formWithLateFailingPort(log, handlers);
         form->mSound->trigger();
         form->mSound->trigger();
         form->mSound->trigger();
