@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Mnemora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two set-up commands: `make run` and `make test` install what is missing, build, and go.
 BUILD ?= build
 CMAKE_FLAGS ?=

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window shell: its layout and menu, creation and destruction, and key preview.
 #include "app/MainForm.h"
 #include "app/Application.h"

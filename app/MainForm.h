@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window tMainForm: owns every control, all game state and all game operations.
 #pragma once
 

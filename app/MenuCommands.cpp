@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands that change the settings held in the menu's check marks.
 #include "app/MainForm.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shutdown signals and closes from outside the window, turned into the window's ordinary close.
 #include "app/ShutdownSignals.h"
 #include "app/Application.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the program from outside its window: SIGTERM, SIGINT and SIGHUP, and the end of the
 // session, close the main window the ordinary way so that its settings are saved.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the application, its two windows, and the event loop.
 #include "app/Application.h"
 #include "app/MainForm.h"

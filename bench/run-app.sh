@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mnemora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the window benchmarks under a private X server: start-up against the floor (with no
 # settings stored, then with a full set stored, sound off and on), then ticks.
 set -euo pipefail

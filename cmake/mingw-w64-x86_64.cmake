@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Mnemora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix-thread compilers, whose
 # standard library has the threads GoogleTest needs). Programs link statically, so that they
 # run under Wine or on Windows without the compiler's runtime DLLs beside them.

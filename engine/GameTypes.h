@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small types shared by the game's subsystems: pad numbers, game phases, speeds, sequence blocks.
 #pragma once
 

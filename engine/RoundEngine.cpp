@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The round engine: the tick-driven phases of a game, judging the player's releases and scoring.
 #include "app/MainForm.h"
 #include "pads/PadPanel.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store of the random sequence: a chain of heap blocks of 252 pads each.
 #include "app/MainForm.h"
 

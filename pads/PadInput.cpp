@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard control of the pads: which key presses which pad, and the key handlers.
 #include "app/MainForm.h"
 #include "pads/PadPanel.h"

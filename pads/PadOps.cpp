@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pads' share of tMainForm: lighting, captions, pressing and releasing.
 #include "app/MainForm.h"
 #include "pads/PadPanel.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of a pad and the routing of mouse releases to the pad that judges them.
 #include "pads/PadPanel.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pad: a bevelled coloured panel with a one-character caption that reports presses and releases.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One table for the four pads: colours, key captions and control keys, indexed by PadIndex.
 #pragma once
 

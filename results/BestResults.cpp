@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-results table: where a new result goes, the name entry, and the results window.
 #include "app/MainForm.h"
 #include "results/NameEntryDialog.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the game's own dialogs share: the window font, a fixed dialog frame, centring on the screen.
 #pragma once
 

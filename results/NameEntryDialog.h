@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name-entry box at the end of a game: a prompt, a one-line field, "OK" and "Cancel".
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-results window tTopForm: the ten best rows as rank, name and score, one maybe in bold.
 #pragma once
 

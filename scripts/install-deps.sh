@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mnemora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages that building, running and testing Mnemora need, only those
 # that are missing. Extra package names given as arguments are installed too (CI's test tools).
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mnemora developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows layers (the registry store, the MIDI mapper device) and their
 # GoogleTest programs with mingw-w64, and runs them under Wine in a throwaway Wine prefix.
 # Without Wine or the cross compiler it says so in one line and succeeds.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX file operations of the settings file: whole reads and atomic replacement.
 #include "settings/AtomicFile.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few file operations of the settings file, on POSIX: reading a whole file, creating
 // folders, and replacing a file so that a crash at any moment leaves the old or the new one whole.
 #pragma once

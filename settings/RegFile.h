@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows registry export format (.reg, "Windows Registry Editor Version 5.00"): reading it
 // into keys of raw values, and writing it back as regedit would import it unchanged.
 #pragma once

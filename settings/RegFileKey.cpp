@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key kept in a registry-format file.
 #include "settings/RegFileKey.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key kept in a registry-format file, for systems without a registry: the whole
 // file is read when the key is opened, and saved atomically once, when it is closed.
 #pragma once

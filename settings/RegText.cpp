@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers of the registry stores: UTF conversions and case-blind name comparison.
 #include "settings/RegText.h"
 

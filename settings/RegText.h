@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers of the registry stores: UTF-8 and UTF-16 conversions and the registry's
 // comparison of names without regard to case. Plain C++, shared by every store.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading rules of registry values, on their raw type and bytes.
 #include "settings/RegValue.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A registry value as the stores hold it (name, type number, raw bytes) and the reading rules
 // on it, shared by every store so that their reads and error texts agree to the letter.
 #pragma once

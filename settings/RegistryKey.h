@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry key that holds the settings, behind an interface of our own: the operations the
 // settings store uses, with the registry's value types and error texts. Plain C++, no Qt.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the settings and the best results in the current user's settings key.
 #include "app/MainForm.h"
 #include "results/TopForm.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key in the Windows registry, and the current user's store on Windows.
 #include "settings/WinRegistryKey.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings key in the Windows registry, under HKEY_CURRENT_USER, through the wide-character
 // registry functions.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
 #include "tone/FluidSynthPort.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default MIDI output on Linux: a built-in FluidSynth synthesizer playing through the sound
 // server (or ALSA), or rendering into buffers for the tests.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI short messages that sound and silence the pads, and the pitch of each pad.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone output's share of tMainForm: opening and closing the device and sounding the pads.
 #include "app/MainForm.h"
 #include "tone/MidiPort.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI mapper as the game's MIDI device on Windows.
 #include "tone/WinMidiPort.h"
 

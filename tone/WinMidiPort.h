@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's default MIDI output on Windows: the MIDI mapper, through the multimedia functions.
 #pragma once
 

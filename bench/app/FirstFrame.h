@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tells the benchmark driver, through file descriptor 3, when a window has shown its first frame.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's window as the entry starts it, instrumented for the benchmarks: reports its first
 // frame, and with --ticks N records the tick times and CPU use while the idle cycle runs.
 #include "FirstFrame.h"

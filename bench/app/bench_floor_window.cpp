@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the start-up benchmark: the smallest Qt 6 Widgets window with a label and a button.
 #include "FirstFrame.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up benchmark driver: starts the game window and the floor window in turn, timing each
 // from launch to its first frame and reading its resident memory two seconds later.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times LoadSettings and SaveSettings of the main window on the real settings file with the
 // game's full set of values (four settings and ten best results): the store plus the menu, pad
 // and table work around it, with and without the flushes to disk. Run by hand:

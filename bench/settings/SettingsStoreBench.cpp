@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times loading and saving the settings file with the game's full set of values (four settings
 // and ten best results), with and without the flushes to disk. Run by hand:
 //   bench_settings_store [iterations]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timing of repeated work for the settings benchmarks: min, median, p95 and max in microseconds.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the tone output: how long switching sound on blocks the interface, how much the
 // process grows, whether the first tone is heard, the buffering, the latency the sound server
 // reports, and drop-outs, for each SoundFont by its path. Each run is a fresh process.

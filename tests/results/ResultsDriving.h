@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the end-of-game dialogs: a window pair, and answers from queued single-shots.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the best-results table: the rank rule, the name entry and a whole game that enters it.
 #include "ResultsDriving.h"
 #include "support/TestSupport.h"

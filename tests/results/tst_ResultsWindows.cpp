@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests of the look and handling of the results window and the name-entry box.
 #include "ResultsDriving.h"
 #include "support/TestSupport.h"

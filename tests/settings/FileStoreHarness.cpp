@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract's harness over the settings file: a fresh config folder per test, values planted
 // and inspected by reading and writing the file directly.
 #include "RegistryKeyContract.h"

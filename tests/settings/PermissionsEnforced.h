@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Permission checks that hold for root too, for tests of read-only folders and unreadable files.
 #pragma once
 

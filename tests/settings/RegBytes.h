@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw value data for the store tests: UTF-16LE text with or without its terminating zero.
 #pragma once
 

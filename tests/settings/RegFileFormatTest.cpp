@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry export format on its own: the exact text written, every accepted spelling read,
 // malformed files reported with their line, and names compared without regard to case.
 #include "RegBytes.h"

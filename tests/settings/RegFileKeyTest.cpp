@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk: where it lives, what a save writes, what it keeps, and what the
 // user is told when the file cannot be read or written.
 #include "PermissionsEnforced.h"

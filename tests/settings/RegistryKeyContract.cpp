@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RegistryKey contract: opening, the reading rules and their error texts, writing, removing
 // and case-blind names, checked on whichever store the program's harness reaches.
 #include "RegistryKeyContract.h"

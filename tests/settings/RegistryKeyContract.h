@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract every RegistryKey store meets, written against a harness so that the very same
 // GoogleTest cases run against the settings file here and against the Windows registry.
 #pragma once

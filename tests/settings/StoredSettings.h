@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the Qt suites of the settings: stored fixtures in a temporary config folder, the
 // main window on the real settings file, and the saved file read back.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary config folder for one test.
 #include "TempConfig.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary config folder for one test: XDG_CONFIG_HOME points into a fresh folder that is
 // removed afterwards, so the real settings file is never touched.
 #pragma once

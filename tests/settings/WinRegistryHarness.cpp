@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contract's harness over the Windows registry: a scratch key of its own under
 // HKEY_CURRENT_USER\Software\MnemoraTests per test, values planted and inspected with the
 // registry functions directly.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store's own behaviour beyond the shared contract: its open errors name the key
 // and the system's reason, and its key paths count from HKEY_CURRENT_USER.
 #include "RegistryKeyContract.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the settings and the best results through the main window, on the real
 // settings file in a temporary config folder: stored fixtures in, the saved file read back.
 #include "PermissionsEnforced.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping the program from outside its window: a signal or the end of the session closes the
 // main window the ordinary way and the settings are saved, also while the end-of-game dialogs
 // are up; errors of such a close go to standard error. Part of it runs the real program.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI device for tests: it opens or refuses as told and records every message it is sent.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers for the Qt test suites.
 #include "support/TestSupport.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small measures of recorded or rendered sound for the tone tests and benchmarks.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes what the process writes to its standard output and error while it lives, for tests that
 // check that nothing reaches the console.
 #pragma once

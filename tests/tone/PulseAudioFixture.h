@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private PulseAudio server with a null sink, and a recorder of what that sink plays, for the
 // end-to-end tone test and the tone benchmarks. Every wait is bounded; nothing sleeps blindly.
 #pragma once

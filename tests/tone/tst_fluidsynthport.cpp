@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real synthesizer with the system's default SoundFont: the pads' tones rendered offline, the
 // silence that follows, and an output that cannot start.
 #include "support/TestSupport.h"

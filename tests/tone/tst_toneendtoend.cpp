@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end through a real sound server: the game's tone reaches a PulseAudio null sink, and
 // the silence message stops it.
 #include "support/TestSupport.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone output through a recording device: the exact messages, when they are sent, and how
 // the sound setting follows a device that opens, fails, or fails later.
 #include "support/RecordingMidiPort.h"

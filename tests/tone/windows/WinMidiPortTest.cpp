@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI mapper device. Whether the mapper opens depends on the machine's MIDI outputs (under
 // Wine often none), so either outcome passes; what must hold is that the device reports the
 // system's answer, and that a device that opened plays and closes, and one that did not stays
