@@ -23,7 +23,8 @@ fail() {
 check_window() {
     local program=$1 window status
     XDG_CONFIG_HOME=$(mktemp -d)
-    export XDG_CONFIG_HOME QT_QPA_PLATFORM=xcb
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_CONFIG_HOME XDG_RUNTIME_DIR QT_QPA_PLATFORM=xcb
     "$program" &
     local pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --classname '^mnemora$' | head -n 1) ||
@@ -54,7 +55,7 @@ check_window() {
     echo "ok: Alt+X ended the program with exit status 0"
     [ -s "$XDG_CONFIG_HOME/mnemora/settings.reg" ] || fail "no settings saved at exit"
     echo "ok: settings saved at exit"
-    rm -rf "$XDG_CONFIG_HOME"
+    rm -rf "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 }
 
 if [ "${1:-}" = "--check-window" ]; then
@@ -87,7 +88,7 @@ appstreamcli validate --no-net --strict \
     "$work"/destdir/usr/share/metainfo/io.github.mnemora.Mnemora.metainfo.xml
 
 echo "-- lintian"
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 echo "ok: lintian found no errors"
 
 echo "-- dependencies on this Debian release"
