@@ -86,6 +86,8 @@ desktop-file-validate "$work"/destdir/usr/share/applications/io.github.mnemora.M
 echo "ok: desktop-file-validate"
 appstreamcli validate --no-net --strict \
     "$work"/destdir/usr/share/metainfo/io.github.mnemora.Mnemora.metainfo.xml
+# The tree as a whole: the launchable names an installed desktop entry.
+appstreamcli validate-tree --no-net --strict "$work/destdir"
 
 echo "-- lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb"
