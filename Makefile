@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: run test configure deps clean
+.PHONY: run test configure deps clean install package
 
 deps:
 	@scripts/install-deps.sh
@@ -22,5 +22,21 @@ test: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# `make install` puts the game under /usr/local (PREFIX=/usr or DESTDIR=... as usual);
+# `make package` builds $(PACKAGE_BUILD)/mnemora_1.0_amd64.deb for /usr with Debian's hardening flags.
+PREFIX ?=
+PACKAGE_BUILD ?= build-package
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target mnemora
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+package: deps
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DMNEMORA_TESTS=OFF -DMNEMORA_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(PACKAGE_BUILD)

@@ -42,8 +42,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // the window manager is given the icon a moment later, and start-up is quicker for it.
     QTimer::singleShot(0, this,
                        [this] { setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg"))); });
+    // The application name gives the X11 window its class "mnemora", which the desktop entry
+    // names as StartupWMClass; Wayland compositors match the window by the entry's ID instead.
     setApplicationName(QStringLiteral("mnemora"));
-    setDesktopFileName(QStringLiteral("mnemora"));
+    setDesktopFileName(QStringLiteral("io.github.mnemora.Mnemora"));
     // The dialog face of the old Windows desktop is rarely installed; Liberation Sans stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }
