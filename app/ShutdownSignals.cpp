@@ -37,6 +37,10 @@ void onSignal(int number) {
 } // namespace
 
 ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
+    // A file-size limit (ulimit -f) ends a process that writes past it with SIGXFSZ, in the
+    // middle of a save and without a word. Ignored, the write fails with "File too large"
+    // instead, and the save reports it as any other failed write. It stays ignored for good.
+    std::signal(SIGXFSZ, SIG_IGN);
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default effect

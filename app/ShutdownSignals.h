@@ -10,7 +10,8 @@ class QSocketNotifier;
 
 // Turns the three signals into the received() signal on the GUI thread: the handler only writes
 // a byte into a pipe, whose reading end the event loop watches. One instance at a time; the
-// previous handlers come back when it is destroyed.
+// previous handlers come back when it is destroyed. It also sets SIGXFSZ to be ignored, so that
+// a file-size limit fails the save's write instead of ending the program.
 class ShutdownSignals : public QObject {
     Q_OBJECT
 

@@ -177,6 +177,33 @@ bool isValidUtf16(std::u16string_view text) {
     return true;
 }
 
+std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    const auto unit = [&](char32_t u) {
+        bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
+    };
+    if (bom) {
+        unit(0xFEFF);
+    }
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto [cp, length] = decodeUtf8(text, pos);
+        if (length == 0) {
+            cp = Replacement;
+            length = 1;
+        }
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        pos += length;
+    }
+    return bytes;
+}
+
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 2);
@@ -218,4 +245,21 @@ bool sameRegName(std::string_view a, std::string_view b) {
         j += db.length;
     }
     return i == a.size() && j == b.size();
+}
+
+std::string foldedRegName(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const Decoded d = decodeUtf8(name, i);
+        if (d.length == 0) {
+            // Bytes that are no UTF-8 stay as they are, as sameRegName compares them.
+            folded += name[i];
+            ++i;
+            continue;
+        }
+        appendUtf8(folded, foldCase(d.cp));
+        i += d.length;
+    }
+    return folded;
 }
