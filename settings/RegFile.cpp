@@ -189,7 +189,7 @@ public:
                 if (key == NoKey) {
                     fail("a value before the first key line");
                 }
-                valueLine(file.keys[key], valueIndex_[key], line);
+                valueLine(file.keys[key], key, line);
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
@@ -260,7 +260,6 @@ private:
         const auto [found, added] = keyIndex_.try_emplace(foldedRegName(name), file.keys.size());
         if (added) {
             file.keys.push_back({std::string(name), {}});
-            valueIndex_.emplace_back();
         }
         return found->second;
     }
@@ -290,7 +289,7 @@ private:
         fail(std::string("the ") + what + " has no closing quote");
     }
 
-    void valueLine(RegKeyBlock& key, NameIndex& index, std::string_view line) {
+    void valueLine(RegKeyBlock& key, std::size_t keyNumber, std::string_view line) {
         std::size_t pos = 0;
         RegValue value;
         if (line.front() == '@') {
@@ -333,7 +332,13 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        const auto [found, added] = index.try_emplace(foldedRegName(value.name), key.values.size());
+        // One index for the values of every key: the key's number, a zero byte (which no
+        // name holds) and the folded value name.
+        std::string indexName = std::to_string(keyNumber);
+        indexName += '\0';
+        indexName += foldedRegName(value.name);
+        const auto [found, added] =
+            valueIndex_.try_emplace(std::move(indexName), key.values.size());
         if (added) {
             key.values.push_back(std::move(value));
         } else {
@@ -377,7 +382,7 @@ private:
     // Keys and each key's values by their folded names, so that a repeated name is found at
     // once however many came before it.
     NameIndex keyIndex_;
-    std::vector<NameIndex> valueIndex_;
+    NameIndex valueIndex_;
 };
 
 void appendQuoted(std::string& out, std::string_view text) {

@@ -136,8 +136,9 @@ bool RegFileKey::openKeyReadOnly(const std::string& path) {
         file_ = RegFile();
         return false;
     }
-    if (file_.findKey(keyName_) == nullptr) {
-        file_.addKey(keyName_);
+    block_ = file_.findKey(keyName_);
+    if (block_ == nullptr) {
+        block_ = &file_.addKey(keyName_);
     }
     access_ = Access::ReadOnly;
     return true;
@@ -162,14 +163,15 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
         openError_.clear();
         backup_ = true;
     }
-    if (file_.findKey(keyName_) == nullptr) {
+    block_ = file_.findKey(keyName_);
+    if (block_ == nullptr) {
         // A key named only by its subkeys' lines exists already, as in the registry.
         const bool exists = file_.holdsKey(keyName_);
         if (!exists && !canCreate) {
             file_ = RegFile();
             return false;
         }
-        file_.addKey(keyName_);
+        block_ = &file_.addKey(keyName_);
         changed_ = !exists;
     }
     access_ = Access::Full;
@@ -180,7 +182,7 @@ const RegValue* RegFileKey::find(const std::string& name) {
     if (access_ == Access::Closed) {
         return nullptr;
     }
-    return file_.findKey(keyName_)->findValue(name);
+    return block_->findValue(name);
 }
 
 bool RegFileKey::valueExists(const std::string& name) {
@@ -208,7 +210,7 @@ void RegFileKey::write(const std::string& name, RegType type, std::vector<std::u
     if (access_ != Access::Full || !isWritableValueName(name)) {
         throw failedToSetData(name);
     }
-    RegKeyBlock& key = *file_.findKey(keyName_);
+    RegKeyBlock& key = *block_;
     const auto typeNumber = static_cast<std::uint32_t>(type);
     if (RegValue* value = key.findValue(name)) {
         if (value->type != typeNumber || value->data != data) {
@@ -238,7 +240,7 @@ bool RegFileKey::deleteValue(const std::string& name) {
     if (access_ != Access::Full) {
         return false;
     }
-    RegKeyBlock& key = *file_.findKey(keyName_);
+    RegKeyBlock& key = *block_;
     const RegValue* value = key.findValue(name);
     if (value == nullptr) {
         return false;
@@ -251,6 +253,7 @@ bool RegFileKey::deleteValue(const std::string& name) {
 void RegFileKey::closeKey() {
     const bool mustSave = access_ == Access::Full && changed_;
     access_ = Access::Closed;
+    block_ = nullptr;
     changed_ = false;
     if (mustSave) {
         save();
@@ -281,7 +284,15 @@ void RegFileKey::save() {
                 throw FileError("cannot keep the old file as '" + backup + "': " + e.what());
             }
         }
-        replaceFile(target, file_.serialize(), flush_);
+        std::vector<std::uint8_t> bytes = file_.serialize();
+        if (bytes.size() > MaxFileBytes) {
+            // UTF-16 takes twice the room of the hex digits and comments of a large file: one
+            // that would come back too large to read is written as UTF-8, which reads as well.
+            bytes = std::vector<std::uint8_t>();
+            const std::string text = file_.text();
+            bytes.assign(text.begin(), text.end());
+        }
+        replaceFile(target, bytes, flush_);
         backup_ = false;
     } catch (const FileError& e) {
         file_ = RegFile();

@@ -94,6 +94,8 @@ private:
     std::string path_;
     RegFile file_;
     std::string keyName_;
+    // The open key's block in file_, found once at the opening.
+    RegKeyBlock* block_ = nullptr;
     Access access_ = Access::Closed;
     bool changed_ = false;
     bool backup_ = false;

@@ -227,6 +227,17 @@ bool sameRegName(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (ca < 0x80 && cb < 0x80) {
+            const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
+            if (upper(ca) != upper(cb)) {
+                return false;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
         const Decoded da = decodeUtf8(a, i);
         const Decoded db = decodeUtf8(b, j);
         if (da.length == 0 || db.length == 0) {
@@ -251,6 +262,12 @@ std::string foldedRegName(std::string_view name) {
     std::string folded;
     folded.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+            ++i;
+            continue;
+        }
         const Decoded d = decodeUtf8(name, i);
         if (d.length == 0) {
             // Bytes that are no UTF-8 stay as they are, as sameRegName compares them.

@@ -6,6 +6,7 @@
 #include "TempConfig.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/RegFile.h"
 #include "settings/RegFileKey.h"
 #include "settings/RegText.h"
 
@@ -456,6 +457,24 @@ TEST_F(RegFileKeyStore, oversizedFileIsUnreadableAndMovedAsideAtTheSave) {
     EXPECT_EQ(backup.st_ino, before.st_ino);
     EXPECT_EQ(static_cast<std::uint64_t>(backup.st_size), RegFileKey::MaxFileBytes + 1);
     EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+}
+
+// A large file that reads (here 36 MB of folded hex digits) would double as UTF-16: catches the
+// game writing its own file too large to read at the next start.
+TEST_F(RegFileKeyStore, largeFileIsSavedSoThatItReadsBack) {
+    RegFile large;
+    large.addKey("HKEY_CURRENT_USER\\Software\\Mnemora")
+        .values.push_back({"Blob", 3, Bytes(12u << 20, 0xAB)});
+    const std::string text = large.text();
+    writeFile(path(), Bytes(text.begin(), text.end()));
+    ASSERT_LT(fs::file_size(path()), RegFileKey::MaxFileBytes);
+
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKeyReadOnly(KeyPath)) << key.openError();
+    EXPECT_EQ(key.getDataType("Blob"), RegType::Binary);
+    EXPECT_TRUE(key.readBool("Sound"));
 }
 
 // Users who keep their configuration elsewhere link settings.reg to it. Catches the link
