@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <grp.h>
@@ -141,6 +142,7 @@ private slots:
     void programKeepsTheResultAnotherGameSavedMeanwhile();
     void fileSizeLimitFailsTheSaveWithItsError();
     void withoutAHomeFolderTheSaveSaysSoAndWritesNothing();
+    void brokenXConnectionStillSavesTheSettings();
     // Last: the quit that it sends goes through and ends every later event loop of this program.
     void endOfSessionClosesTheWindowAndSaves();
 };
@@ -470,6 +472,47 @@ void ShutdownTest::withoutAHomeFolderTheSaveSaysSoAndWritesNothing() {
                                        "'~/.config/mnemora/settings.reg': no home folder."});
     QCOMPARE(QDir(working).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{});
+}
+
+// Qt's X11 connection ends the program with exit(1) when the X server goes away (status 1 at
+// exit, from outside our code). Catches the settings and the run's results lost on that path.
+void ShutdownTest::brokenXConnectionStillSavesTheSettings() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (Debian package xvfb)");
+    QProcess server;
+    // -displayfd 1: the server picks a free display and writes its number on standard output.
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 20000);
+    const QByteArray display = server.readLine().trimmed();
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
+
+    Config config;
+    config.storeValues(StoredTable);
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(config);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"),
+                       QStringLiteral(":") + QString::fromLatin1(display));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches(program.processId(), SIGTERM) || program.state() == QProcess::NotRunning, 20000);
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(program.waitForFinished(20000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains("X11 connection broke"));
+    QCOMPARE(config.storedValues(),
+             (StoredTable + QStringList{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                                        "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000000"}));
 }
 
 MNEMORA_TEST_MAIN(ShutdownTest)
