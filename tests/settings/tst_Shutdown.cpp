@@ -496,6 +496,11 @@ void ShutdownTest::brokenXConnectionStillSavesTheSettings() {
     QProcess program;
     QProcessEnvironment environment = programEnvironment(config);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Qt's exit(1) tears nothing down, so a sanitizer build would report what the system
+    // libraries (D-Bus, fontconfig) still hold; this test is about the save alone.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
     environment.insert(QStringLiteral("DISPLAY"),
                        QStringLiteral(":") + QString::fromLatin1(display));
     program.setProcessEnvironment(environment);
