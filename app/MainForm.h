@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -165,6 +167,12 @@ private:
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the
     // stored data as it was before replacing it.
     bool settingsUnread_ = false;
+    // The table as loading found it in the store, and the results that entered it since, in
+    // their order: when another game saved in between, the save replays them onto the table as
+    // stored by then instead of writing over that game's results.
+    std::array<QString, 11> loadedNames_;
+    std::array<std::int32_t, 11> loadedScores_{};
+    std::vector<std::pair<QString, std::int32_t>> newResults_;
 
     friend class SequenceStoreAccess;
 };

@@ -9,6 +9,32 @@
 #include <QDialog>
 #include <QSocketNotifier>
 
+#include <cstdlib>
+
+namespace {
+
+// True while an instance lives, that is while main() runs the program.
+bool watching = false;
+
+// Qt's X11 connection ends the process with exit(1) when the connection to the X server
+// breaks, from inside the event loop: the window is never closed and FormDestroy never runs.
+// Handlers registered with atexit still run then, before the libraries' own clean-up, so the
+// settings and this run's results are saved here, with errors going to standard error. After
+// an ordinary end of main() the instance is gone and nothing happens.
+void saveAtAnUnexpectedExit() {
+    if (!watching || !MainForm || MainForm->formDestroyed())
+        return;
+    ErrorBox::setMode(ErrorBox::Mode::StandardError);
+    ErrorBox::guard([] { MainForm->SaveSettings(); });
+}
+
+void watchForAnUnexpectedExit() {
+    static const bool registered = std::atexit(saveAtAnUnexpectedExit) == 0;
+    watching = registered;
+}
+
+} // namespace
+
 #ifdef Q_OS_UNIX
 #include <array>
 #include <cerrno>
@@ -37,6 +63,11 @@ void onSignal(int number) {
 } // namespace
 
 ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
+    // A file-size limit (ulimit -f) ends a process that writes past it with SIGXFSZ, in the
+    // middle of a save and without a word. Ignored, the write fails with "File too large"
+    // instead, and the save reports it as any other failed write. It stays ignored for good.
+    std::signal(SIGXFSZ, SIG_IGN);
+    watchForAnUnexpectedExit();
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default effect
@@ -54,6 +85,7 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
 }
 
 ShutdownSignals::~ShutdownSignals() {
+    watching = false;
     if (!notifier_)
         return;
     for (std::size_t i = 0; i < HandledSignals.size(); ++i)
@@ -83,8 +115,12 @@ void ShutdownSignals::drain() {
 #else
 // Elsewhere the end of the session reaches the program as a quit, and these signals do not
 // come: nothing to watch.
-ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {}
-ShutdownSignals::~ShutdownSignals() = default;
+ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
+    watchForAnUnexpectedExit();
+}
+ShutdownSignals::~ShutdownSignals() {
+    watching = false;
+}
 void ShutdownSignals::drain() {}
 #endif
 

@@ -3,6 +3,7 @@
 // The best-results table: where a new result goes, the name entry, and the results window.
 #include "app/MainForm.h"
 #include "results/NameEntryDialog.h"
+#include "results/ResultsTable.h"
 #include "results/TopForm.h"
 
 namespace {
@@ -10,15 +11,7 @@ const QString Anonymous = QStringLiteral("Névtelen");
 } // namespace
 
 void tMainForm::RecordResult(int score) {
-    // An equal score goes above the rows it ties with; empty rows hold 0 or less, so a positive
-    // score always reaches the first of them.
-    int rank = 0;
-    for (int r = 1; r <= TopRows; ++r) {
-        if (score >= TopScores[static_cast<std::size_t>(r)]) {
-            rank = r;
-            break;
-        }
-    }
+    const int rank = rankFor(TopScores, score);
     if (rank == 0)
         return;
 
@@ -31,13 +24,8 @@ void tMainForm::RecordResult(int score) {
     if (LastName.isEmpty())
         LastName = Anonymous;
 
-    for (int r = TopRows - 1; r >= rank; --r) {
-        const auto from = static_cast<std::size_t>(r);
-        TopNames[from + 1] = TopNames[from];
-        TopScores[from + 1] = TopScores[from];
-    }
-    TopNames[static_cast<std::size_t>(rank)] = LastName;
-    TopScores[static_cast<std::size_t>(rank)] = score;
+    insertRow(TopNames, TopScores, rank, LastName, score);
+    newResults_.emplace_back(LastName, score);
 
     // A window asked to close while the name box was up keeps the result but shows no more.
     if (CloseRequested || !TopForm)

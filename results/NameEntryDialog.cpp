@@ -9,11 +9,42 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 constexpr int FieldWidth = 250;
 constexpr QSize ButtonSize(75, 25);
+
+// Holds the field to the name's limit in characters; the field applies what it returns.
+class NameLengthValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        NameEntryDialog::limitLength(input, pos);
+        return Acceptable;
+    }
+};
 } // namespace
+
+void NameEntryDialog::limitLength(QString& text, int& cursor) {
+    // A pair that the field's limit in units cut in two leaves its high half before the cursor
+    // and the text over the limit, so it goes first.
+    const auto isHigh = [](QChar c) { return c.isHighSurrogate(); };
+    qsizetype characters = text.toUcs4().size();
+    while (characters > MaxLength && cursor > 0) {
+        const int width =
+            cursor >= 2 && text[cursor - 1].isLowSurrogate() && isHigh(text[cursor - 2]) ? 2 : 1;
+        text.remove(cursor - width, width);
+        cursor -= width;
+        --characters;
+    }
+    // Text too long after the cursor as well (only set, never typed): cut at the end.
+    while (characters > MaxLength) {
+        const qsizetype end = text.size();
+        text.chop(end >= 2 && text[end - 1].isLowSurrogate() && isHigh(text[end - 2]) ? 2 : 1);
+        --characters;
+    }
+}
 
 NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
                                  const QString& defaultText, QWidget* parent)
@@ -25,7 +56,8 @@ NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
     prompt_->setTextFormat(Qt::PlainText);
 
     edit_ = new QLineEdit(this);
-    edit_->setMaxLength(MaxLength);
+    edit_->setMaxLength(MaxUnits);
+    edit_->setValidator(new NameLengthValidator(edit_));
     edit_->setMinimumWidth(FieldWidth);
     edit_->setText(defaultText);
     edit_->selectAll(); // typing replaces the offered name at once

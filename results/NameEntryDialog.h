@@ -14,7 +14,15 @@ class NameEntryDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The name's limit in characters (code points): a character outside the Basic Multilingual
+    // Plane takes two UTF-16 units, so the field's own limit, which counts units, is twice this,
+    // and a validator holds the name to MaxLength characters.
     static constexpr int MaxLength = 255;
+    static constexpr int MaxUnits = 2 * MaxLength;
+
+    // Cuts text to at most MaxLength characters by removing those just before the cursor, where
+    // typed or pasted text ends; never half of a surrogate pair.
+    static void limitLength(QString& text, int& cursor);
 
     NameEntryDialog(const QString& title, const QString& prompt, const QString& defaultText,
                     QWidget* parent = nullptr);

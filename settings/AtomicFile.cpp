@@ -5,11 +5,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +42,12 @@ public:
         }
     }
     int get() const { return fd_; }
+    // Hands the descriptor over, no longer closed here.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now, reporting the error that a delayed write may surface only here.
     void close() {
         const int fd = fd_;
@@ -61,6 +71,9 @@ FileDescriptor createBeside(const std::string& path, std::string& created) {
                   "-" + std::to_string(stamp % 1000000);
         const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            // Held while the file is written, so that a clean-up never takes it for one that a
+            // stopped save left behind.
+            static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
             return FileDescriptor(fd);
         }
         if (errno != EEXIST) {
@@ -94,7 +107,8 @@ std::string systemMessage(int error) {
     return ::strerror_l(error, english);
 }
 
-ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                         std::uint64_t maxBytes) {
     bytes.clear();
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
@@ -103,8 +117,16 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
         }
         failWith(errno);
     }
+    const auto tooLarge = [&] {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        throw FileTooLarge("the file is larger than " + std::to_string(maxBytes >> 20) + " MB");
+    };
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+        if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+            tooLarge();
+        }
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     std::uint8_t buffer[16384];
@@ -118,6 +140,10 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
         }
         if (n == 0) {
             return ReadResult::Read;
+        }
+        // A file that grows while it is read is held to the same limit.
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            tooLarge();
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
@@ -177,4 +203,154 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
             static_cast<void>(::fsync(folder.get()));
         }
     }
+}
+
+std::string resolveLinks(const std::string& path) {
+    // As the system itself allows (SYMLOOP_MAX on Linux).
+    constexpr int MaxLinks = 40;
+    std::string current = path;
+    for (int hops = 0; hops <= MaxLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1,
+                           '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) {
+            failWith(errno);
+        }
+        target.resize(static_cast<std::size_t>(n));
+        if (target.empty()) {
+            failWith(ENOENT);
+        }
+        if (target.front() != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) {
+                target = current.substr(0, slash + 1) + target;
+            }
+        }
+        current = target;
+    }
+    failWith(ELOOP);
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        failWith(errno);
+    }
+}
+
+void rotateBackups(const std::string& backup, int count) {
+    const auto nameOf = [&](int generation) {
+        return generation == 0 ? backup : backup + "." + std::to_string(generation);
+    };
+    for (int generation = count - 2; generation >= 0; --generation) {
+        const std::string from = nameOf(generation);
+        if (::rename(from.c_str(), nameOf(generation + 1).c_str()) != 0 && errno != ENOENT) {
+            failWith(errno);
+        }
+    }
+}
+
+namespace {
+
+// The process id in a temporary file's name "<file>.new-<pid>-...", or 0.
+pid_t ownerOf(std::string_view rest) {
+    pid_t pid = 0;
+    std::size_t digits = 0;
+    for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+        if (pid > 100000000) {
+            return 0;
+        }
+        pid = pid * 10 + (rest[digits] - '0');
+    }
+    return digits > 0 && digits < rest.size() && rest[digits] == '-' ? pid : 0;
+}
+
+bool isRunning(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+int removeStaleTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".new-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        // A save of another program that is still running may be between creating its file and
+        // locking it: only files of programs that ended (or of this one, which saves nothing
+        // while it cleans up) are candidates.
+        const pid_t owner = ownerOf(name.substr(prefix.size()));
+        if (owner <= 0 || (owner != ::getpid() && isRunning(owner))) {
+            continue;
+        }
+        const std::string candidate = folder + "/" + std::string(name);
+        FileDescriptor file(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        // A save that is writing holds its file locked.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool FileLock::acquire(const std::string& lockPath, std::chrono::milliseconds wait) {
+    release();
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        FileDescriptor file(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The holder before may have removed the file after this one opened it: the lock
+            // counts only on the file that still has the name.
+            struct stat mine {};
+            struct stat named {};
+            if (::fstat(fd, &mine) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+                fd_ = file.release();
+                path_ = lockPath;
+                return true;
+            }
+            continue;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+void FileLock::release() {
+    if (fd_ < 0) {
+        return;
+    }
+    // Removed while still held, so that no one can lock this file after it is gone.
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }

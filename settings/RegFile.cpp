@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 namespace {
 
@@ -22,50 +23,93 @@ int lineAt(std::string_view text, std::size_t pos) {
                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
 }
 
-// The file's text as UTF-8, whatever its encoding.
-std::string decodeText(const std::vector<std::uint8_t>& bytes) {
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16LE text after its byte-order mark, as UTF-8, in one pass without copies in between.
+std::string utf8FromUtf16Le(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    int line = 1;
+    const std::size_t units = (bytes.size() - 2) / 2;
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
+    };
+    if (bytes.size() % 2 != 0) {
+        for (std::size_t i = 0; i < units; ++i) {
+            line += unitAt(i) == u'\n' ? 1 : 0;
+        }
+        throw RegFileError(line, "the UTF-16 text ends in half a character");
+    }
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit == u'\n') {
+            ++line;
+        }
+        if (isHighSurrogate(unit) && i + 1 < units && isLowSurrogate(unitAt(i + 1))) {
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (static_cast<char32_t>(unitAt(i + 1)) - 0xDC00));
+            ++i;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            throw RegFileError(line, "invalid UTF-16 text");
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+// The file's text as UTF-8, whatever its encoding: a view of bytes when they are UTF-8 already,
+// else a view of decoded, which holds the converted text.
+std::string_view decodeText(const std::vector<std::uint8_t>& bytes, std::string& decoded) {
     if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
         throw RegFileError(1, "UTF-16 big-endian text is not supported");
     }
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        const std::vector<std::uint8_t> body(bytes.begin() + 2, bytes.end());
-        const std::u16string units = utf16FromLeBytes(body);
-        const auto linesBefore = [&](std::size_t end) {
-            return 1 + static_cast<int>(std::count(
-                           units.begin(), units.begin() + static_cast<std::ptrdiff_t>(end), u'\n'));
-        };
-        if (body.size() % 2 != 0) {
-            throw RegFileError(linesBefore(units.size()),
-                               "the UTF-16 text ends in half a character");
-        }
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const char16_t unit = units[i];
-            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() &&
-                units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                ++i;
-            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-                throw RegFileError(linesBefore(i), "invalid UTF-16 text");
-            }
-        }
-        return utf8FromUtf16(units);
+        decoded = utf8FromUtf16Le(bytes);
+        return decoded;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    // Find the first invalid byte by validating line by line, so the error names its line.
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+    if (!isValidUtf8(text)) {
+        // Find the first invalid byte by validating line by line, so the error names its line.
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) {
+                end = text.size();
+            }
+            if (!isValidUtf8(text.substr(start, end - start))) {
+                throw RegFileError(lineAt(text, start), "invalid UTF-8 text");
+            }
+            start = end + 1;
         }
-        if (!isValidUtf8(text.substr(start, end - start))) {
-            throw RegFileError(lineAt(text, start), "invalid UTF-8 text");
-        }
-        start = end + 1;
     }
-    return std::string(text);
+    return text;
 }
 
 bool isSpace(char c) {
@@ -123,26 +167,29 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 class Parser {
 public:
-    explicit Parser(std::string text) : text_(std::move(text)) { splitLines(); }
+    explicit Parser(std::string_view text) : text_(text) { checkLines(); }
 
     RegFile parse() {
-        if (lines_.empty() || trimmed(lines_[0]) != RegFile::Header) {
+        std::string_view header;
+        if (!nextLine(header) || trimmed(header) != RegFile::Header) {
+            index_ = 0;
             throw RegFileError(1, "expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        RegKeyBlock* key = nullptr;
-        for (index_ = 1; index_ < lines_.size(); ++index_) {
-            const std::string_view line = trimmed(lines_[index_]);
+        std::size_t key = NoKey;
+        std::string_view raw;
+        while (nextLine(raw)) {
+            const std::string_view line = trimmed(raw);
             if (line.empty() || line.front() == ';') {
                 continue;
             }
             if (line.front() == '[') {
-                key = &keyLine(file, line);
+                key = keyLine(file, line);
             } else if (line.front() == '"' || line.front() == '@') {
-                if (key == nullptr) {
+                if (key == NoKey) {
                     fail("a value before the first key line");
                 }
-                valueLine(*key, line);
+                valueLine(file.keys[key], key, line);
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
@@ -151,33 +198,54 @@ public:
     }
 
 private:
-    void splitLines() {
-        std::string_view rest = text_;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            std::string_view line = rest.substr(0, end);
-            if (line.ends_with('\r')) {
-                line.remove_suffix(1);
+    static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
+    using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+    // Every line's carriage returns and zero characters are checked before anything else, so
+    // that the first such line is the one reported, wherever other faults are.
+    void checkLines() const {
+        std::size_t line = 0;
+        const std::size_t size = text_.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = text_[i];
+            if (c == '\n') {
+                ++line;
+            } else if (c == '\r') {
+                // Only the one before the line end (or the end of the text) ends the line.
+                if (i + 1 < size && text_[i + 1] != '\n') {
+                    throw RegFileError(static_cast<int>(line) + 1,
+                                       "a carriage return inside the line");
+                }
+            } else if (c == '\0') {
+                throw RegFileError(static_cast<int>(line) + 1, "a zero character inside the line");
             }
-            lines_.push_back(line);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         }
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            index_ = i;
-            if (lines_[i].find('\r') != std::string_view::npos) {
-                fail("a carriage return inside the line");
-            }
-            if (lines_[i].find('\0') != std::string_view::npos) {
-                fail("a zero character inside the line");
-            }
+    }
+
+    // The next line without its line end; false after the last one. index_ is its number - 1.
+    bool nextLine(std::string_view& line) {
+        if (pos_ >= text_.size()) {
+            return false;
         }
+        if (started_) {
+            ++index_;
+        }
+        started_ = true;
+        const std::size_t end = text_.find('\n', pos_);
+        line =
+            text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        return true;
     }
 
     [[noreturn]] void fail(const std::string& problem) const {
         throw RegFileError(static_cast<int>(index_) + 1, problem);
     }
 
-    RegKeyBlock& keyLine(RegFile& file, std::string_view line) {
+    std::size_t keyLine(RegFile& file, std::string_view line) {
         if (line.starts_with("[-")) {
             fail("deleting a key is not supported here");
         }
@@ -185,15 +253,15 @@ private:
         if (close == std::string_view::npos || close + 1 != line.size()) {
             fail("the key line does not end with ']'");
         }
-        const std::string name(line.substr(1, close - 1));
+        const std::string_view name = line.substr(1, close - 1);
         if (name.empty()) {
             fail("the key name is empty");
         }
-        if (RegKeyBlock* existing = file.findKey(name)) {
-            return *existing;
+        const auto [found, added] = keyIndex_.try_emplace(foldedRegName(name), file.keys.size());
+        if (added) {
+            file.keys.push_back({std::string(name), {}});
         }
-        file.keys.push_back({name, {}});
-        return file.keys.back();
+        return found->second;
     }
 
     // A quoted name or string from its opening quote; pos ends after the closing one.
@@ -221,7 +289,7 @@ private:
         fail(std::string("the ") + what + " has no closing quote");
     }
 
-    void valueLine(RegKeyBlock& key, std::string_view line) {
+    void valueLine(RegKeyBlock& key, std::size_t keyNumber, std::string_view line) {
         std::size_t pos = 0;
         RegValue value;
         if (line.front() == '@') {
@@ -264,11 +332,19 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        if (RegValue* existing = key.findValue(value.name)) {
-            existing->type = value.type;
-            existing->data = std::move(value.data);
-        } else {
+        // One index for the values of every key: the key's number, a zero byte (which no
+        // name holds) and the folded value name.
+        std::string indexName = std::to_string(keyNumber);
+        indexName += '\0';
+        indexName += foldedRegName(value.name);
+        const auto [found, added] =
+            valueIndex_.try_emplace(std::move(indexName), key.values.size());
+        if (added) {
             key.values.push_back(std::move(value));
+        } else {
+            RegValue& existing = key.values[found->second];
+            existing.type = value.type;
+            existing.data = std::move(value.data);
         }
     }
 
@@ -281,10 +357,9 @@ private:
                 return bytes;
             }
             if (rest == "\\") {
-                if (index_ + 1 >= lines_.size()) {
+                if (!nextLine(rest)) {
                     fail("the file ends inside folded hex data");
                 }
-                rest = lines_[++index_];
                 continue;
             }
             if (rest.size() < 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0) {
@@ -300,9 +375,14 @@ private:
         }
     }
 
-    std::string text_;
-    std::vector<std::string_view> lines_;
+    std::string_view text_;
+    std::size_t pos_ = 0;
     std::size_t index_ = 0;
+    bool started_ = false;
+    // Keys and each key's values by their folded names, so that a repeated name is found at
+    // once however many came before it.
+    NameIndex keyIndex_;
+    NameIndex valueIndex_;
 };
 
 void appendQuoted(std::string& out, std::string_view text) {
@@ -413,7 +493,8 @@ const RegValue* RegKeyBlock::findValue(std::string_view valueName) const {
 }
 
 RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
-    return Parser(decodeText(bytes)).parse();
+    std::string decoded;
+    return Parser(decodeText(bytes, decoded)).parse();
 }
 
 std::string RegFile::text() const {
@@ -433,9 +514,7 @@ std::string RegFile::text() const {
 }
 
 std::vector<std::uint8_t> RegFile::serialize() const {
-    std::u16string units = u"\uFEFF";
-    units += utf16FromUtf8(text());
-    return utf16leBytes(units);
+    return utf16leFromUtf8(text(), true);
 }
 
 RegKeyBlock* RegFile::findKey(std::string_view keyName) {

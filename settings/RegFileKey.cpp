@@ -3,8 +3,6 @@
 // The settings key kept in a registry-format file.
 #include "settings/RegFileKey.h"
 
-#include "settings/AtomicFile.h"
-
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -39,37 +37,90 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// Where the file would be for a user with a home folder, for the message to one without.
+constexpr const char* HomelessPath = "~/.config/mnemora/settings.reg";
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
 RegFileKey::RegFileKey(std::string filePath) : path_(std::move(filePath)) {}
 
-std::string RegFileKey::defaultPath() {
+std::string RegFileKey::pathFor(const char* xdgConfigHome, const char* home,
+                                const char* accountHome) {
     std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); isAbsolute(xdg)) {
-        config = withoutTrailingSlashes(xdg);
+    if (isAbsolute(xdgConfigHome)) {
+        config = withoutTrailingSlashes(xdgConfigHome);
+    } else if (isAbsolute(home)) {
+        config = withoutTrailingSlashes(home) + "/.config";
+    } else if (isAbsolute(accountHome)) {
+        config = withoutTrailingSlashes(accountHome) + "/.config";
     } else {
-        std::string home;
-        if (const char* env = std::getenv("HOME"); isAbsolute(env)) {
-            home = env;
-        } else if (const passwd* user = ::getpwuid(::getuid()); user && isAbsolute(user->pw_dir)) {
-            home = user->pw_dir;
-        }
-        config = home.empty() ? ".config" : withoutTrailingSlashes(home) + "/.config";
+        // Never a folder relative to wherever the program was started.
+        return {};
     }
     return config + "/mnemora/settings.reg";
 }
 
+std::string RegFileKey::defaultPath() {
+    const passwd* user = ::getpwuid(::getuid());
+    return pathFor(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                   user ? user->pw_dir : nullptr);
+}
+
+std::string RegFileKey::targetPath() const {
+    try {
+        return resolveLinks(path_);
+    } catch (const FileError&) {
+        // A loop of links: reading it reports the loop.
+        return path_;
+    }
+}
+
 bool RegFileKey::readFile() {
     file_ = RegFile();
+    tooLarge_ = false;
     try {
         std::vector<std::uint8_t> bytes;
-        if (readWholeFile(path_, bytes) == ReadResult::Read) {
+        if (readWholeFile(path_, bytes, MaxFileBytes) == ReadResult::Read) {
             file_ = RegFile::parse(bytes);
         }
         return true;
+    } catch (const FileTooLarge& e) {
+        tooLarge_ = true;
+        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
+        return false;
     } catch (const std::runtime_error& e) {
         openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
         return false;
+    }
+}
+
+bool RegFileKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
+    lock_.release();
+    if (path_.empty()) {
+        return false;
+    }
+    const std::string target = targetPath();
+    try {
+        if (forWriting) {
+            makeFolders(folderOf(target));
+        }
+    } catch (const FileError&) {
+        return false;
+    }
+    return lock_.acquire(target + ".lock", wait);
+}
+
+void RegFileKey::removeStaleTemporaries() {
+    if (lock_.held()) {
+        ::removeStaleTemporaries(targetPath());
     }
 }
 
@@ -77,12 +128,17 @@ bool RegFileKey::openKeyReadOnly(const std::string& path) {
     closeKey();
     openError_.clear();
     keyName_ = keyNameOf(path);
+    if (path_.empty()) {
+        return false;
+    }
+    removeStaleTemporaries();
     if (!readFile() || !file_.holdsKey(keyName_)) {
         file_ = RegFile();
         return false;
     }
-    if (file_.findKey(keyName_) == nullptr) {
-        file_.addKey(keyName_);
+    block_ = file_.findKey(keyName_);
+    if (block_ == nullptr) {
+        block_ = &file_.addKey(keyName_);
     }
     access_ = Access::ReadOnly;
     return true;
@@ -93,6 +149,11 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
     openError_.clear();
     readProblem_.clear();
     keyName_ = keyNameOf(path);
+    if (path_.empty()) {
+        openError_ = std::string("Cannot save settings to '") + HomelessPath + "': no home folder";
+        return false;
+    }
+    removeStaleTemporaries();
     if (!readFile()) {
         if (!canCreate) {
             return false;
@@ -102,14 +163,15 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
         openError_.clear();
         backup_ = true;
     }
-    if (file_.findKey(keyName_) == nullptr) {
+    block_ = file_.findKey(keyName_);
+    if (block_ == nullptr) {
         // A key named only by its subkeys' lines exists already, as in the registry.
         const bool exists = file_.holdsKey(keyName_);
         if (!exists && !canCreate) {
             file_ = RegFile();
             return false;
         }
-        file_.addKey(keyName_);
+        block_ = &file_.addKey(keyName_);
         changed_ = !exists;
     }
     access_ = Access::Full;
@@ -120,7 +182,7 @@ const RegValue* RegFileKey::find(const std::string& name) {
     if (access_ == Access::Closed) {
         return nullptr;
     }
-    return file_.findKey(keyName_)->findValue(name);
+    return block_->findValue(name);
 }
 
 bool RegFileKey::valueExists(const std::string& name) {
@@ -148,7 +210,7 @@ void RegFileKey::write(const std::string& name, RegType type, std::vector<std::u
     if (access_ != Access::Full || !isWritableValueName(name)) {
         throw failedToSetData(name);
     }
-    RegKeyBlock& key = *file_.findKey(keyName_);
+    RegKeyBlock& key = *block_;
     const auto typeNumber = static_cast<std::uint32_t>(type);
     if (RegValue* value = key.findValue(name)) {
         if (value->type != typeNumber || value->data != data) {
@@ -178,7 +240,7 @@ bool RegFileKey::deleteValue(const std::string& name) {
     if (access_ != Access::Full) {
         return false;
     }
-    RegKeyBlock& key = *file_.findKey(keyName_);
+    RegKeyBlock& key = *block_;
     const RegValue* value = key.findValue(name);
     if (value == nullptr) {
         return false;
@@ -191,6 +253,7 @@ bool RegFileKey::deleteValue(const std::string& name) {
 void RegFileKey::closeKey() {
     const bool mustSave = access_ == Access::Full && changed_;
     access_ = Access::Closed;
+    block_ = nullptr;
     changed_ = false;
     if (mustSave) {
         save();
@@ -199,22 +262,37 @@ void RegFileKey::closeKey() {
 }
 
 void RegFileKey::save() {
-    const std::string folder = path_.substr(0, path_.rfind('/') + 1);
     try {
-        if (!folder.empty()) {
-            makeFolders(folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder);
-        }
-        if (backup_ && fileExists(path_)) {
+        // A link is saved through: the file it names is replaced, and the link stays.
+        const std::string target = resolveLinks(path_);
+        makeFolders(folderOf(target));
+        if (backup_ && fileExists(target)) {
+            const std::string backup = target + ".bak";
             try {
-                std::vector<std::uint8_t> old;
-                if (readWholeFile(path_, old) == ReadResult::Read) {
-                    replaceFile(backupPath(), old, flush_);
+                if (tooLarge_) {
+                    // Too large to copy: moved aside whole.
+                    rotateBackups(backup, BackupCount);
+                    renameFile(target, backup);
+                } else {
+                    std::vector<std::uint8_t> old;
+                    if (readWholeFile(target, old) == ReadResult::Read) {
+                        rotateBackups(backup, BackupCount);
+                        replaceFile(backup, old, flush_);
+                    }
                 }
             } catch (const FileError& e) {
-                throw FileError("cannot keep the old file as '" + backupPath() + "': " + e.what());
+                throw FileError("cannot keep the old file as '" + backup + "': " + e.what());
             }
         }
-        replaceFile(path_, file_.serialize(), flush_);
+        std::vector<std::uint8_t> bytes = file_.serialize();
+        if (bytes.size() > MaxFileBytes) {
+            // UTF-16 takes twice the room of the hex digits and comments of a large file: one
+            // that would come back too large to read is written as UTF-8, which reads as well.
+            bytes = std::vector<std::uint8_t>();
+            const std::string text = file_.text();
+            bytes.assign(text.begin(), text.end());
+        }
+        replaceFile(target, bytes, flush_);
         backup_ = false;
     } catch (const FileError& e) {
         file_ = RegFile();

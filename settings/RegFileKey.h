@@ -4,6 +4,7 @@
 // file is read when the key is opened, and saved atomically once, when it is closed.
 #pragma once
 
+#include "settings/AtomicFile.h"
 #include "settings/RegFile.h"
 #include "settings/RegistryKey.h"
 
@@ -13,24 +14,42 @@
 // there. Other keys and values in the file are kept as they are.
 //
 // Opening reads the file. A missing file or key is no error (openError() stays empty). A file
-// that cannot be read or is malformed makes openKeyReadOnly() fail with openError() =
-// "Cannot read settings from '<file>': <reason>". openKey() then starts from an empty file
-// instead, remembers the reason (readProblem()) and keeps the old file as settings.reg.bak at
-// the save, so that nothing the user had is lost.
+// that cannot be read, is malformed or is larger than MaxFileBytes makes openKeyReadOnly() fail
+// with openError() = "Cannot read settings from '<file>': <reason>". openKey() then starts from
+// an empty file instead, remembers the reason (readProblem()) and keeps the old file as
+// settings.reg.bak at the save (moved there when it is too large to copy), so that nothing the
+// user had is lost; older backups rotate to .bak.1 ... .bak.4.
+//
+// A settings.reg that is a symbolic link is followed: the file it names is read and replaced,
+// and the link stays. Backups, the lock file and temporary files sit beside that file.
 //
 // closeKey() saves when a key opened with full access was changed (created, written with new
 // data, a value removed), and throws "Cannot save settings to '<file>': <reason>" when the
 // folder, the file or the backup cannot be written; the old file is then left as it was.
+//
+// An empty file path stands for a user without a home folder: nothing is stored, opening for
+// reading finds no key, and opening for writing fails with "... no home folder".
 class RegFileKey : public RegistryKey {
 public:
+    // A file above this size is not read: it is treated as unreadable.
+    static constexpr std::uint64_t MaxFileBytes = 64u << 20;
+    // settings.reg.bak and .bak.1 to .bak.4.
+    static constexpr int BackupCount = 5;
+
     explicit RegFileKey(std::string filePath);
 
     // $XDG_CONFIG_HOME/mnemora/settings.reg, with ~/.config when the variable is unset or not
-    // an absolute path.
+    // an absolute path, the home folder being $HOME or else the account's; empty when there is
+    // no absolute one.
     static std::string defaultPath();
+    // The same from the given variables and account home folder (null when unset).
+    static std::string pathFor(const char* xdgConfigHome, const char* home,
+                               const char* accountHome);
 
     const std::string& filePath() const { return path_; }
-    std::string backupPath() const { return path_ + ".bak"; }
+    // The file that is read and replaced: filePath() after following its links.
+    std::string targetPath() const;
+    std::string backupPath() const { return targetPath() + ".bak"; }
     // Why the last openKey() could not read the stored file; empty when it could.
     const std::string& readProblem() const { return readProblem_; }
     // True when the next save keeps the stored file as backupPath() first.
@@ -57,11 +76,17 @@ public:
     void keepBackup() override { backup_ = true; }
     void closeKey() override;
 
+    // An flock on "<target>.lock", which exists only while it is held. While it is held,
+    // opening the key also removes the temporary files of saves that were stopped part way.
+    bool lockStore(std::chrono::milliseconds wait, bool forWriting) override;
+    void unlockStore() override { lock_.release(); }
+
 private:
     enum class Access { Closed, ReadOnly, Full };
 
     // Reads the file into file_; false with openError_ set when it cannot.
     bool readFile();
+    void removeStaleTemporaries();
     const RegValue* find(const std::string& name);
     void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
     void save();
@@ -69,10 +94,14 @@ private:
     std::string path_;
     RegFile file_;
     std::string keyName_;
+    // The open key's block in file_, found once at the opening.
+    RegKeyBlock* block_ = nullptr;
     Access access_ = Access::Closed;
     bool changed_ = false;
     bool backup_ = false;
     bool flush_ = true;
+    bool tooLarge_ = false;
+    FileLock lock_;
     std::string openError_;
     std::string readProblem_;
 };

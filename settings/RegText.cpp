@@ -177,6 +177,33 @@ bool isValidUtf16(std::u16string_view text) {
     return true;
 }
 
+std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    const auto unit = [&](char32_t u) {
+        bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
+    };
+    if (bom) {
+        unit(0xFEFF);
+    }
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto [cp, length] = decodeUtf8(text, pos);
+        if (length == 0) {
+            cp = Replacement;
+            length = 1;
+        }
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        pos += length;
+    }
+    return bytes;
+}
+
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 2);
@@ -200,6 +227,17 @@ bool sameRegName(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (ca < 0x80 && cb < 0x80) {
+            const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
+            if (upper(ca) != upper(cb)) {
+                return false;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
         const Decoded da = decodeUtf8(a, i);
         const Decoded db = decodeUtf8(b, j);
         if (da.length == 0 || db.length == 0) {
@@ -218,4 +256,27 @@ bool sameRegName(std::string_view a, std::string_view b) {
         j += db.length;
     }
     return i == a.size() && j == b.size();
+}
+
+std::string foldedRegName(std::string_view name) {
+    std::string folded;
+    folded.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeUtf8(name, i);
+        if (d.length == 0) {
+            // Bytes that are no UTF-8 stay as they are, as sameRegName compares them.
+            folded += name[i];
+            ++i;
+            continue;
+        }
+        appendUtf8(folded, foldCase(d.cp));
+        i += d.length;
+    }
+    return folded;
 }

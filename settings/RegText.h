@@ -17,6 +17,10 @@ std::string utf8FromUtf16(std::u16string_view text);
 bool isValidUtf8(std::string_view text);
 bool isValidUtf16(std::u16string_view text);
 
+// UTF-16 little-endian bytes of UTF-8 text, converted as utf16FromUtf8 does, after a byte-order
+// mark when bom is set; without the UTF-16 copy in between.
+std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom);
+
 // UTF-16 little-endian bytes; a trailing odd byte is no code unit and is dropped.
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);
 std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes);
@@ -25,3 +29,6 @@ std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes);
 // Latin-1, Latin Extended-A (Hungarian ő and ű among them), Greek and Cyrillic fold to their
 // capitals; everything else compares as it is.
 bool sameRegName(std::string_view a, std::string_view b);
+// The name with every letter folded as sameRegName folds it: two names are the same for
+// sameRegName exactly when their folded forms are equal, so the folded form can key a hash.
+std::string foldedRegName(std::string_view name);

@@ -4,6 +4,7 @@
 // settings store uses, with the registry's value types and error texts. Plain C++, no Qt.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -72,9 +73,23 @@ public:
 
     // Asks the next save of a key opened for writing to keep the stored data as it was first,
     // for a caller that could not read all of it. The file store keeps the old file as
-    // settings.reg.bak (it does so by itself when the file was unreadable or malformed); a store
-    // that writes in place, like the registry, has nothing to keep.
+    // settings.reg.bak (it does so by itself when the file was unreadable or malformed); the
+    // registry exports the key to a file of that name in the user's local application data.
+    // Older backups move to .bak.1 ... .bak.4; only the oldest of five is dropped. The registry
+    // throws RegistryError when its export cannot be written.
     virtual void keepBackup() {}
+
+    // Takes the store's exclusive lock, which other programs and other keys on the same store
+    // take too, so that a read and the write after it see no other writer in between. Waits
+    // at most `wait`; false when the lock cannot be had in that time, or the store cannot make
+    // one (forWriting lets it create what the lock needs, such as the folder). Held until
+    // unlockStore() or the key's end, across openings and closings of the key.
+    virtual bool lockStore(std::chrono::milliseconds wait, bool forWriting) {
+        static_cast<void>(wait);
+        static_cast<void>(forWriting);
+        return false;
+    }
+    virtual void unlockStore() {}
 
     // Ends the use of the key. A store that keeps its changes until then saves them here, and
     // throws RegistryError when it cannot; it is called on every path, errors included. The

@@ -2,17 +2,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the settings and the best results in the current user's settings key.
 #include "app/MainForm.h"
+#include "results/ResultsTable.h"
 #include "results/TopForm.h"
 #include "settings/RegistryKey.h"
 
 #include <QAction>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr const char* SettingsKeyPath = "\\Software\\Mnemora";
+// How long a save or a load waits for another game's save of the same store.
+constexpr std::chrono::milliseconds StoreLockWait{2000};
 
 std::string rowValue(const char* prefix, int row) {
     return prefix + std::to_string(row);
@@ -26,29 +30,71 @@ std::unique_ptr<RegistryKey> makeKey(const MainFormDevices& devices) {
     return devices.registryKey ? devices.registryKey() : nullptr;
 }
 
-// What is read stays in force even when a later value cannot be read.
-void readStored(tMainForm& form, RegistryKey& key, int& speedRead) {
+struct BestTable {
+    TopNameRows names;
+    TopScoreRows scores{};
+
+    bool operator==(const BestTable&) const = default;
+};
+
+// What loading reads from the key, in its order.
+struct StoredRead {
+    std::optional<bool> sound;
+    std::optional<bool> soundDif;
+    int speed = SpeedMedium;
+    std::optional<bool> keys;
+    bool keysRead = false; // the pad captions follow the keys setting from here on
+    BestTable table;
+};
+
+// Reads in loading's order up to the first value that cannot be read, whose error it throws;
+// what was read before it stays in `read`.
+void readStored(RegistryKey& key, StoredRead& read) {
     if (key.valueExists("Sound"))
-        form.mSound->setChecked(key.readBool("Sound"));
+        read.sound = key.readBool("Sound");
     if (key.valueExists("SoundDif"))
-        form.mSoundDif->setChecked(key.readBool("SoundDif"));
+        read.soundDif = key.readBool("SoundDif");
     // Only "Speed" and the scores are tested for their type: a wrong one is ignored.
     if (key.getDataType("Speed") == RegType::Dword)
-        speedRead = key.readInteger("Speed");
+        read.speed = key.readInteger("Speed");
     if (key.valueExists("Keys"))
-        form.mKeys->setChecked(key.readBool("Keys"));
-    form.ShowPadCaptions(form.mKeys->isChecked());
+        read.keys = key.readBool("Keys");
+    read.keysRead = true;
     for (int row = 1; row <= TopRows; ++row) {
         const std::string ctr = rowValue("Ctr", row);
         if (key.getDataType(ctr) == RegType::Dword)
-            form.TopScores[at(row)] = key.readInteger(ctr);
+            read.table.scores[at(row)] = key.readInteger(ctr);
         const std::string name = rowValue("Name", row);
-        if (form.TopScores[at(row)] > 0 && key.valueExists(name))
-            form.TopNames[at(row)] = QString::fromStdString(key.readString(name));
+        if (read.table.scores[at(row)] > 0 && key.valueExists(name))
+            read.table.names[at(row)] = QString::fromStdString(key.readString(name));
     }
 }
 
-void writeStored(const tMainForm& form, RegistryKey& key) {
+// What is read stays in force even when a later value cannot be read.
+void applyStored(tMainForm& form, const StoredRead& read, int& speedRead) {
+    if (read.sound)
+        form.mSound->setChecked(*read.sound);
+    if (read.soundDif)
+        form.mSoundDif->setChecked(*read.soundDif);
+    speedRead = read.speed;
+    if (read.keys)
+        form.mKeys->setChecked(*read.keys);
+    if (read.keysRead)
+        form.ShowPadCaptions(form.mKeys->isChecked());
+    form.TopNames = read.table.names;
+    form.TopScores = read.table.scores;
+}
+
+// This run's results entered again, by the rank rule, into the table as it is stored now.
+BestTable replayed(BestTable table, const std::vector<std::pair<QString, std::int32_t>>& results) {
+    for (const auto& [name, score] : results) {
+        if (const int rank = rankFor(table.scores, score))
+            insertRow(table.names, table.scores, rank, name, score);
+    }
+    return table;
+}
+
+void writeStored(const tMainForm& form, const BestTable& table, RegistryKey& key) {
     key.writeBool("Sound", form.mSound->isChecked());
     key.writeBool("SoundDif", form.mSoundDif->isChecked());
     key.writeInteger("Speed", form.mSpeedHigh->isChecked()  ? SpeedFast
@@ -58,9 +104,9 @@ void writeStored(const tMainForm& form, RegistryKey& key) {
     for (int row = 1; row <= TopRows; ++row) {
         const std::string name = rowValue("Name", row);
         const std::string ctr = rowValue("Ctr", row);
-        if (form.TopScores[at(row)] > 0) {
-            key.writeString(name, form.TopNames[at(row)].toStdString());
-            key.writeInteger(ctr, form.TopScores[at(row)]);
+        if (table.scores[at(row)] > 0) {
+            key.writeString(name, table.names[at(row)].toStdString());
+            key.writeInteger(ctr, table.scores[at(row)]);
         } else {
             key.deleteValue(name);
             key.deleteValue(ctr);
@@ -76,6 +122,7 @@ void release(std::unique_ptr<RegistryKey>& key, std::exception_ptr& error) {
         if (!error)
             error = std::current_exception();
     }
+    key->unlockStore();
     key.reset();
 }
 
@@ -90,9 +137,18 @@ void tMainForm::LoadSettings() {
 
     std::exception_ptr error;
     if (std::unique_ptr<RegistryKey> key = makeKey(devices_)) {
+        // Under the store's lock, opening also clears away what saves stopped part way left.
+        key->lockStore(StoreLockWait, false);
+        StoredRead read;
         try {
             if (key->openKeyReadOnly(SettingsKeyPath)) {
-                readStored(*this, *key, speedRead);
+                try {
+                    readStored(*key, read);
+                } catch (...) {
+                    applyStored(*this, read, speedRead);
+                    throw;
+                }
+                applyStored(*this, read, speedRead);
             } else if (!key->openError().empty()) {
                 // A stored file that cannot be read is reported, never silently replaced.
                 throw RegistryError(key->openError());
@@ -103,6 +159,9 @@ void tMainForm::LoadSettings() {
         }
         release(key, error);
     }
+    loadedNames_ = TopNames;
+    loadedScores_ = TopScores;
+    newResults_.clear();
 
     // The menu, the tone output and the speed are made consistent on every path.
     if (mSound->isChecked())
@@ -122,7 +181,11 @@ void tMainForm::SaveSettings() {
     std::unique_ptr<RegistryKey> key = makeKey(devices_);
     if (!key)
         return;
+    // Another game of the same user may save while this one runs. Under the lock the table is
+    // read again as stored now; without it (not had within the wait) the save goes ahead alone.
+    const bool locked = key->lockStore(StoreLockWait, true);
     if (!key->openKey(SettingsKeyPath, true)) {
+        key->unlockStore();
         // Losing this run's settings and results unnoticed is worse than a message at exit.
         if (!key->openError().empty())
             throw RegistryError(key->openError());
@@ -130,12 +193,27 @@ void tMainForm::SaveSettings() {
     }
 
     std::exception_ptr error;
+    BestTable table{TopNames, TopScores};
     try {
-        // Values that were never read at start-up are about to be replaced or removed: the
-        // stored data is kept as it was first.
-        if (settingsUnread_)
+        bool unread = settingsUnread_;
+        if (locked) {
+            StoredRead now;
+            try {
+                readStored(*key, now);
+            } catch (const RegistryError&) {
+                unread = true; // rows after the error are left unread now as well
+            }
+            // Unchanged since loading, the table shown is the one to write; otherwise another
+            // game saved in between, and this run's results join what it stored.
+            const BestTable loaded{loadedNames_, loadedScores_};
+            if (!(now.table == loaded))
+                table = replayed(now.table, newResults_);
+        }
+        // Values that were never read are about to be replaced or removed: the stored data is
+        // kept as it was first.
+        if (unread)
             key->keepBackup();
-        writeStored(*this, *key);
+        writeStored(*this, table, *key);
     } catch (...) {
         error = std::current_exception();
     }
@@ -145,8 +223,12 @@ void tMainForm::SaveSettings() {
     } catch (...) {
         error = std::current_exception();
     }
+    key->unlockStore();
     key.reset();
     if (error)
         std::rethrow_exception(error);
     settingsUnread_ = false;
+    TopNames = loadedNames_ = table.names;
+    TopScores = loadedScores_ = table.scores;
+    newResults_.clear();
 }

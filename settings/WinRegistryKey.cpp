@@ -3,6 +3,7 @@
 // The settings key in the Windows registry, and the current user's store on Windows.
 #include "settings/WinRegistryKey.h"
 
+#include "settings/RegFile.h"
 #include "settings/RegText.h"
 
 #include <windows.h>
@@ -68,6 +69,7 @@ std::string windowsErrorText(unsigned long code) {
 
 WinRegistryKey::~WinRegistryKey() {
     closeKey();
+    unlockStore();
 }
 
 bool WinRegistryKey::openKeyReadOnly(const std::string& path) {
@@ -85,6 +87,7 @@ bool WinRegistryKey::openKeyReadOnly(const std::string& path) {
         return false;
     }
     key_ = key;
+    subkey_ = subkey;
     access_ = Access::ReadOnly;
     return true;
 }
@@ -106,6 +109,7 @@ bool WinRegistryKey::openKey(const std::string& path, bool canCreate) {
         return false;
     }
     key_ = key;
+    subkey_ = subkey;
     access_ = Access::Full;
     return true;
 }
@@ -196,6 +200,149 @@ void WinRegistryKey::closeKey() {
     }
     key_ = nullptr;
     access_ = Access::Closed;
+}
+
+namespace {
+
+constexpr int BackupCount = 5;
+
+std::wstring localAppData() {
+    std::array<wchar_t, MAX_PATH + 1> buffer{};
+    const DWORD length =
+        GetEnvironmentVariableW(L"LOCALAPPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) {
+        return {};
+    }
+    return std::wstring(buffer.data(), length);
+}
+
+// The system's reason for the last failed file call.
+std::string lastErrorText() {
+    return windowsErrorText(GetLastError());
+}
+
+// Writes bytes to a new file beside path and moves it over path, so that the old backup or the
+// new one is whole at any moment.
+bool replaceFileW(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    const std::wstring temporary = path + L".new";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD failure = ok ? GetLastError() : error;
+        DeleteFileW(temporary.c_str());
+        SetLastError(failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string WinRegistryKey::backupPath() {
+    const std::wstring folder = localAppData();
+    return folder.empty() ? std::string() : narrow(folder + L"\\Mnemora\\settings.reg.bak");
+}
+
+void WinRegistryKey::keepBackup() {
+    if (key_ == nullptr) {
+        return;
+    }
+    const std::string keyName = keyNameOf(subkey_);
+    const std::wstring folder = localAppData();
+    const std::string backup = backupPath();
+    const auto fail = [&](const std::string& reason) {
+        throw RegistryError(
+            "Cannot save settings to '" + keyName + "': cannot keep the old values as '" +
+            (backup.empty() ? std::string("%LOCALAPPDATA%\\Mnemora\\settings.reg.bak") : backup) +
+            "': " + reason);
+    };
+    if (folder.empty()) {
+        fail("LOCALAPPDATA is not set");
+    }
+
+    // The key's values as they are, in the registry file format.
+    RegFile file;
+    RegKeyBlock& block = file.addKey(keyName);
+    DWORD maxName = 0;
+    DWORD maxData = 0;
+    const LSTATUS info = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, &maxName, &maxData, nullptr, nullptr);
+    if (info != ERROR_SUCCESS) {
+        fail(windowsErrorText(static_cast<unsigned long>(info)));
+    }
+    std::vector<wchar_t> name(maxName + 2);
+    std::vector<std::uint8_t> data(std::max<DWORD>(maxData, 2));
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD dataLength = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        const LSTATUS status = RegEnumValueW(key_, index, name.data(), &nameLength, nullptr, &type,
+                                             data.data(), &dataLength);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            break;
+        }
+        if (status != ERROR_SUCCESS) {
+            fail(windowsErrorText(static_cast<unsigned long>(status)));
+        }
+        block.values.push_back(
+            RegValue{narrow(std::wstring_view(name.data(), nameLength)), type,
+                     std::vector<std::uint8_t>(data.begin(), data.begin() + dataLength)});
+    }
+
+    const std::wstring ours = folder + L"\\Mnemora";
+    if (!CreateDirectoryW(ours.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        fail(lastErrorText());
+    }
+    // The newest is settings.reg.bak; older ones move up, and only the fifth is dropped.
+    const std::wstring wideBackup = wide(backup);
+    const auto nameOf = [&](int generation) {
+        return generation == 0 ? wideBackup : wideBackup + L"." + std::to_wstring(generation);
+    };
+    for (int generation = BackupCount - 2; generation >= 0; --generation) {
+        if (!MoveFileExW(nameOf(generation).c_str(), nameOf(generation + 1).c_str(),
+                         MOVEFILE_REPLACE_EXISTING) &&
+            GetLastError() != ERROR_FILE_NOT_FOUND) {
+            fail(lastErrorText());
+        }
+    }
+    if (!replaceFileW(wideBackup, file.serialize())) {
+        fail(lastErrorText());
+    }
+}
+
+bool WinRegistryKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
+    static_cast<void>(forWriting);
+    unlockStore();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\Mnemora.Settings");
+    if (mutex == nullptr) {
+        return false;
+    }
+    const DWORD result = WaitForSingleObject(mutex, static_cast<DWORD>(wait.count()));
+    // An owner that ended without letting go leaves the mutex abandoned: it is ours now.
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return false;
+    }
+    mutex_ = mutex;
+    return true;
+}
+
+void WinRegistryKey::unlockStore() {
+    if (mutex_ != nullptr) {
+        ReleaseMutex(static_cast<HANDLE>(mutex_));
+        CloseHandle(static_cast<HANDLE>(mutex_));
+        mutex_ = nullptr;
+    }
 }
 
 std::unique_ptr<RegistryKey> makeSystemRegistryKey() {

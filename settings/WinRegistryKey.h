@@ -7,6 +7,7 @@
 #include "settings/RegValue.h"
 #include "settings/RegistryKey.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,11 @@ struct HKEY__;
 
 // Key paths count from HKEY_CURRENT_USER, with or without their leading backslash (the registry
 // functions take none). Values are read and written in place: closeKey() has nothing to save.
+//
+// keepBackup() exports the open key's values in the registry file format to
+// %LOCALAPPDATA%\Mnemora\settings.reg.bak, older exports rotating to .bak.1 ... .bak.4, and
+// throws "Cannot save settings to '<key>': cannot keep the old values as '<file>': <reason>"
+// when it cannot. lockStore() takes the named mutex "Local\Mnemora.Settings".
 //
 // A missing key is no error (openError() stays empty). Any other failure to open reads
 // "Cannot read settings from 'HKEY_CURRENT_USER\<path>': <reason>" for openKeyReadOnly() and
@@ -46,6 +52,13 @@ public:
 
     void closeKey() override;
 
+    void keepBackup() override;
+    bool lockStore(std::chrono::milliseconds wait, bool forWriting) override;
+    void unlockStore() override;
+
+    // Where keepBackup() writes: %LOCALAPPDATA%\Mnemora\settings.reg.bak, in UTF-8.
+    static std::string backupPath();
+
 private:
     enum class Access { Closed, ReadOnly, Full };
 
@@ -54,6 +67,8 @@ private:
     void write(const std::string& name, RegType type, const std::vector<std::uint8_t>& data);
 
     HKEY__* key_ = nullptr;
+    std::string subkey_;
+    void* mutex_ = nullptr; // a HANDLE while the lock is held
     Access access_ = Access::Closed;
     std::string openError_;
 };

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,6 +25,8 @@ private slots:
     void lastNameIsOfferedAndRecorded_data();
     void lastNameIsOfferedAndRecorded();
     void laterEntryOffersTheNameEnteredLast();
+    void nameLimitCountsCharactersAndKeepsPairsWhole_data();
+    void nameLimitCountsCharactersAndKeepsPairsWhole();
     void closeRequestKeepsTheResultAndSkipsTheResultsWindow();
     void gamePlayedThroughTheMainWindowEntersTheTable();
 };
@@ -215,6 +219,56 @@ void BestResultsTest::laterEntryOffersTheNameEnteredLast() {
     QCOMPARE(third.offered, QStringLiteral("Dóra"));
     QCOMPARE(w.table(), (QStringList{QStringLiteral("Dóra:5"), QStringLiteral("Dóra:4"),
                                      QStringLiteral("Dóra:3")}));
+}
+
+void BestResultsTest::nameLimitCountsCharactersAndKeepsPairsWhole_data() {
+    QTest::addColumn<QString>("before"); // typed first
+    QTest::addColumn<int>("emoji");      // then this many, each two UTF-16 units
+    QTest::addColumn<bool>("pasted");    // all at once, else typed one by one
+    QTest::addColumn<int>("kept");
+
+    QTest::newRow("130 typed") << QString() << 130 << false << 130;
+    QTest::newRow("130 pasted") << QString() << 130 << true << 130;
+    QTest::newRow("300 typed") << QString() << 300 << false << 255;
+    QTest::newRow("300 pasted") << QString() << 300 << true << 255;
+    // The field's own limit in units would cut the paste inside a pair.
+    QTest::newRow("after one letter, pasted") << QStringLiteral("a") << 300 << true << 254;
+    QTest::newRow("after one letter, typed") << QStringLiteral("a") << 300 << false << 254;
+}
+
+// A name is at most 255 characters, counted as characters: catches the limit counted in UTF-16
+// units (130 emoji stored as 127 and a broken half, shown as "?").
+void BestResultsTest::nameLimitCountsCharactersAndKeepsPairsWhole() {
+    QFETCH(QString, before);
+    QFETCH(int, emoji);
+    QFETCH(bool, pasted);
+    QFETCH(int, kept);
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+
+    Windows w;
+    w.form->Phase = gpGameOver;
+    NameBoxSeen box;
+    TopSeen top;
+    answerNameBox(box, before, Answer::Ok, [&](NameEntryDialog* dialog) {
+        answerTopForm(top);
+        QLineEdit* edit = dialog->nameEdit();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        for (const QChar c : before)
+            QTest::keyClick(edit, c.toLatin1());
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(grin.repeated(emoji));
+            edit->paste();
+        } else {
+            for (int i = 0; i < emoji; ++i)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, grin, Qt::NoModifier);
+        }
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+
+    w.form->RecordResult(7);
+
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(w.form->TopNames[1], before + grin.repeated(kept));
 }
 
 // A close request while the name box is up ends the box as Cancel does. Catches a result lost

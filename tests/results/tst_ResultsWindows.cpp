@@ -261,7 +261,7 @@ void ResultsWindowsTest::nameBoxHoldsItsLayoutAndTexts() {
     QVERIFY(seen.buttonsBelowField);
     QVERIFY(seen.fixedSize);
     QVERIFY(seen.modal);
-    QCOMPARE(seen.maxLength, NameEntryDialog::MaxLength);
+    QCOMPARE(seen.maxLength, NameEntryDialog::MaxUnits);
     QCOMPARE(seen.selected, offered);
     QCOMPARE(seen.fontFamily, QStringLiteral("MS Sans Serif"));
     QCOMPARE(seen.fontPixels, 11);

@@ -6,6 +6,7 @@
 #include "TempConfig.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/RegFile.h"
 #include "settings/RegFileKey.h"
 #include "settings/RegText.h"
 
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -232,7 +235,7 @@ TEST_F(RegFileKeyStore, malformedFileIsReportedWithItsLineAndKeptAsBackup) {
     EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
-// A caller that could not read every value asks for the copy; an older copy is replaced.
+// A caller that could not read every value asks for the copy; an older copy moves to .bak.1.
 TEST_F(RegFileKeyStore, keepBackupKeepsTheReadableFileBeforeItIsReplaced) {
     writeFile(path() + ".bak", utf8File("older copy"));
     writeFile(path(), utf16File(Header + OurKey + "\"Sound\"=\"on\"\r\n\r\n"));
@@ -246,6 +249,7 @@ TEST_F(RegFileKeyStore, keepBackupKeepsTheReadableFileBeforeItIsReplaced) {
     key.closeKey();
 
     EXPECT_EQ(contentsOf(path() + ".bak"), original);
+    EXPECT_EQ(contentsOf(path() + ".bak.1"), utf8File("older copy"));
     EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n"));
 }
 
@@ -361,6 +365,245 @@ TEST_F(RegFileKeyStore, saveKeepsThePermissionsTheUserGaveTheFile) {
     EXPECT_EQ(saveSound(), "");
     EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+struct HomeCase {
+    const char* label;
+    const char* xdg;
+    const char* home;
+    const char* account; // the password entry's home folder
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const HomeCase& c) {
+    return out << c.label;
+}
+
+const HomeCase HomeCases[] = {
+    {"AccountHome", nullptr, nullptr, "/home/acct", "/home/acct/.config/mnemora/settings.reg"},
+    {"HomeBeforeAccount", nullptr, "/home/u", "/home/acct", "/home/u/.config/mnemora/settings.reg"},
+    {"NoHomeAtAll", nullptr, nullptr, nullptr, ""},
+    {"OnlyRelativeHomes", "conf", "home", "acct", ""},
+    {"EmptyHomes", "", "", "", ""},
+};
+
+class HomeFolder : public ::testing::TestWithParam<HomeCase> {};
+
+// Catches a relative path (the settings written into whatever folder the game started in).
+TEST_P(HomeFolder, settingsLiveUnderAnAbsoluteHomeOrNowhere) {
+    const HomeCase& c = GetParam();
+    EXPECT_EQ(RegFileKey::pathFor(c.xdg, c.home, c.account), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HomeFolder, ::testing::ValuesIn(HomeCases),
+                         [](const auto& row) { return std::string(row.param.label); });
+
+// Without a home folder loading is a first run, and saving says why nothing can be kept;
+// nothing is written anywhere, the current folder included.
+TEST_F(RegFileKeyStore, withoutAHomeFolderLoadingIsAFirstRunAndSavingIsRefused) {
+    const fs::path working = fs::current_path();
+    fs::create_directories(config.root() + "/cwd");
+    fs::current_path(config.root() + "/cwd");
+    RegFileKey key("");
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(), "");
+    EXPECT_FALSE(key.lockStore(std::chrono::milliseconds(0), true));
+    EXPECT_FALSE(key.openKey(KeyPath, true));
+    EXPECT_EQ(key.openError(),
+              "Cannot save settings to '~/.config/mnemora/settings.reg': no home folder");
+    key.closeKey();
+    fs::current_path(working);
+    EXPECT_TRUE(fs::is_empty(config.root() + "/cwd"));
+}
+
+// Two faulty files in a row: catches the second backup written over the first, which held
+// names that only it had. Five are kept, and only the oldest goes when a sixth comes.
+TEST_F(RegFileKeyStore, backupsRotateAndOnlyTheOldestOfFiveIsDropped) {
+    const auto faulty = [](int n) { return utf8File("not a settings file " + std::to_string(n)); };
+    for (int n = 1; n <= 6; ++n) {
+        writeFile(path(), faulty(n));
+        EXPECT_EQ(saveSound(), "") << n;
+        EXPECT_EQ(contentsOf(path() + ".bak"), faulty(n)) << n;
+        if (n == 2) {
+            EXPECT_EQ(contentsOf(path() + ".bak.1"), faulty(1));
+        }
+    }
+    EXPECT_EQ(contentsOf(path() + ".bak.1"), faulty(5));
+    EXPECT_EQ(contentsOf(path() + ".bak.2"), faulty(4));
+    EXPECT_EQ(contentsOf(path() + ".bak.3"), faulty(3));
+    EXPECT_EQ(contentsOf(path() + ".bak.4"), faulty(2));
+    EXPECT_EQ(filesIn(folder()),
+              (std::vector<std::string>{"settings.reg", "settings.reg.bak", "settings.reg.bak.1",
+                                        "settings.reg.bak.2", "settings.reg.bak.3",
+                                        "settings.reg.bak.4"}));
+}
+
+// A file over the limit is never read into memory: it is reported as unreadable and moved
+// aside whole (the same file, not a copy) when the next save replaces it.
+TEST_F(RegFileKeyStore, oversizedFileIsUnreadableAndMovedAsideAtTheSave) {
+    writeFile(path(), utf8File(Header));
+    fs::resize_file(path(), RegFileKey::MaxFileBytes + 1); // sparse: takes no disk space
+    struct stat before {};
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+
+    RegFileKey key(path());
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(),
+              "Cannot read settings from '" + path() + "': the file is larger than 64 MB");
+    EXPECT_EQ(saveSound(), "");
+
+    struct stat backup {};
+    ASSERT_EQ(::stat((path() + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, before.st_ino);
+    EXPECT_EQ(static_cast<std::uint64_t>(backup.st_size), RegFileKey::MaxFileBytes + 1);
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+}
+
+// A large file that reads (here 36 MB of folded hex digits) would double as UTF-16: catches the
+// game writing its own file too large to read at the next start.
+TEST_F(RegFileKeyStore, largeFileIsSavedSoThatItReadsBack) {
+    RegFile large;
+    large.addKey("HKEY_CURRENT_USER\\Software\\Mnemora")
+        .values.push_back({"Blob", 3, Bytes(12u << 20, 0xAB)});
+    const std::string text = large.text();
+    writeFile(path(), Bytes(text.begin(), text.end()));
+    ASSERT_LT(fs::file_size(path()), RegFileKey::MaxFileBytes);
+
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
+    RegFileKey key(path());
+    ASSERT_TRUE(key.openKeyReadOnly(KeyPath)) << key.openError();
+    EXPECT_EQ(key.getDataType("Blob"), RegType::Binary);
+    EXPECT_TRUE(key.readBool("Sound"));
+}
+
+// Users who keep their configuration elsewhere link settings.reg to it. Catches the link
+// replaced by a plain file, which leaves the real one stale.
+TEST_F(RegFileKeyStore, saveGoesThroughALinkAndKeepsIt) {
+    const std::string dotfiles = config.root() + "/dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder());
+    writeFile(dotfiles + "/mnemora.reg", utf8File("broken, to make a backup"));
+    fs::create_symlink("../../dotfiles/mnemora.reg", path());
+
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(fs::read_symlink(path()), "../../dotfiles/mnemora.reg");
+    EXPECT_EQ(contentsOf(dotfiles + "/mnemora.reg"),
+              utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+    // The backup sits beside the file itself, and nothing else was left anywhere.
+    EXPECT_EQ(contentsOf(dotfiles + "/mnemora.reg.bak"), utf8File("broken, to make a backup"));
+    EXPECT_EQ(filesIn(dotfiles), (std::vector<std::string>{"mnemora.reg", "mnemora.reg.bak"}));
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+// A child process that stays until its pipe closes; its pid is a running program's.
+struct LiveChild {
+    LiveChild() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[1]);
+            char byte;
+            static_cast<void>(::read(fds[0], &byte, 1));
+            ::_exit(0);
+        }
+        ::close(fds[0]);
+        writeEnd = fds[1];
+    }
+    ~LiveChild() {
+        ::close(writeEnd);
+        ::waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = -1;
+    int writeEnd = -1;
+};
+
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// Saves stopped part way leave their temporary files; catches them piling up. Under the lock,
+// opening removes those of ended programs, and leaves those a running save may still own.
+TEST_F(RegFileKeyStore, temporaryFilesOfStoppedSavesAreRemovedUnderTheLock) {
+    writeFile(path(), utf16File(Header + OurKey));
+    const LiveChild running;
+    const auto temporary = [&](pid_t pid, int n) {
+        return path() + ".new-" + std::to_string(pid) + "-" + std::to_string(n) + "-1";
+    };
+    const std::string ended = temporary(endedProcess(), 1);
+    const std::string oursStopped = temporary(::getpid(), 2);
+    const std::string oursWriting = temporary(::getpid(), 3);
+    const std::string othersRunning = temporary(running.pid, 4);
+    for (const std::string& file : {ended, oursStopped, oursWriting, othersRunning}) {
+        writeFile(file, utf8File("partial"));
+    }
+    // A save that is writing holds its file locked.
+    const int writing = ::open(oursWriting.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+
+    RegFileKey unlocked(path());
+    ASSERT_TRUE(unlocked.openKeyReadOnly(KeyPath));
+    unlocked.closeKey();
+    EXPECT_EQ(filesIn(folder()).size(), 5u) << "removed without the lock";
+
+    RegFileKey key(path());
+    ASSERT_TRUE(key.lockStore(std::chrono::milliseconds(0), false));
+    ASSERT_TRUE(key.openKeyReadOnly(KeyPath));
+    key.closeKey();
+    key.unlockStore();
+    ::close(writing);
+    EXPECT_EQ(filesIn(folder()),
+              (std::vector<std::string>{"settings.reg", fs::path(oursWriting).filename().string(),
+                                        fs::path(othersRunning).filename().string()}));
+}
+
+// One lock for every key on the same file, in this process and in others; it leaves no file.
+TEST_F(RegFileKeyStore, storeLockIsExclusiveAndLeavesNoFile) {
+    writeFile(path(), utf16File(Header + OurKey));
+    RegFileKey first(path());
+    ASSERT_TRUE(first.lockStore(std::chrono::milliseconds(0), true));
+
+    RegFileKey second(path());
+    EXPECT_FALSE(second.lockStore(std::chrono::milliseconds(30), true));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RegFileKey other(path());
+        ::_exit(other.lockStore(std::chrono::milliseconds(30), true) ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another program took it";
+
+    first.unlockStore();
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+    EXPECT_TRUE(second.lockStore(std::chrono::milliseconds(0), true));
+    second.unlockStore();
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+}
+
+// The write fails with its error under a file-size limit when SIGXFSZ is ignored, and the
+// lock is taken beside the file a link names.
+TEST_F(RegFileKeyStore, lockFileSitsBesideTheLinkedFile) {
+    const std::string dotfiles = config.root() + "/dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder());
+    fs::create_symlink(dotfiles + "/mnemora.reg", path());
+    RegFileKey key(path());
+    ASSERT_TRUE(key.lockStore(std::chrono::milliseconds(0), true));
+    EXPECT_TRUE(fs::exists(dotfiles + "/mnemora.reg.lock"));
+    EXPECT_EQ(fs::status(dotfiles + "/mnemora.reg.lock").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    key.unlockStore();
+    EXPECT_FALSE(fs::exists(dotfiles + "/mnemora.reg.lock"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // and the system's reason, and its key paths count from HKEY_CURRENT_USER.
 #include "RegistryKeyContract.h"
 
+#include "settings/RegFile.h"
 #include "settings/RegText.h"
 #include "settings/WinRegistryKey.h"
 
@@ -12,6 +13,13 @@
 #include <windows.h>
 
 #include <sddl.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -119,6 +127,100 @@ TEST_F(WinRegistryKeyTest, keyThatMayNotBeOpenedGivesTheReadOrSaveError) {
 
     // Deleting needs no more than the DELETE right, which the rules leave.
     EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, wide(locked.substr(1)).c_str()), ERROR_SUCCESS);
+}
+
+// A folder of its own for LOCALAPPDATA while a test runs, removed afterwards.
+class LocalAppData {
+public:
+    LocalAppData() {
+        std::array<wchar_t, MAX_PATH + 1> temp{};
+        GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+        folder_ = std::wstring(temp.data()) + L"mnemora-local-" +
+                  std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        std::array<wchar_t, MAX_PATH + 1> old{};
+        const DWORD length =
+            GetEnvironmentVariableW(L"LOCALAPPDATA", old.data(), static_cast<DWORD>(old.size()));
+        hadOld_ = length > 0 && length < old.size();
+        old_ = hadOld_ ? std::wstring(old.data(), length) : std::wstring();
+        SetEnvironmentVariableW(L"LOCALAPPDATA", folder_.c_str());
+    }
+    ~LocalAppData() {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", hadOld_ ? old_.c_str() : nullptr);
+        const std::wstring ours = folder_ + L"\\Mnemora";
+        for (const wchar_t* name :
+             {L"settings.reg.bak", L"settings.reg.bak.1", L"settings.reg.bak.2",
+              L"settings.reg.bak.3", L"settings.reg.bak.4"}) {
+            DeleteFileW((ours + L"\\" + name).c_str());
+        }
+        RemoveDirectoryW(ours.c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    LocalAppData(const LocalAppData&) = delete;
+    LocalAppData& operator=(const LocalAppData&) = delete;
+
+private:
+    std::wstring folder_;
+    std::wstring old_;
+    bool hadOld_ = false;
+};
+
+// The values a backup file holds for the key, or "missing"/"malformed".
+std::string backupOf(const std::string& file, const std::string& keyName, const char* value) {
+    std::ifstream in(std::filesystem::path(wide(file)), std::ios::binary);
+    if (!in) {
+        return "missing";
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    try {
+        RegFile parsed = RegFile::parse(bytes);
+        RegKeyBlock* key = parsed.findKey(keyName);
+        const RegValue* found = key ? key->findValue(value) : nullptr;
+        return found ? readStringOf(value, found) : "no value";
+    } catch (const std::exception& e) {
+        return std::string("malformed: ") + e.what();
+    }
+}
+
+// Until now nothing was kept before a save removed values that loading never read. The export
+// holds the key as it was, in the registry file format, and older exports rotate: five are kept.
+TEST_F(WinRegistryKeyTest, keepBackupExportsTheKeyAndRotatesOlderExports) {
+    const LocalAppData local;
+    const std::string keyName = "HKEY_CURRENT_USER\\" + subkey;
+    const std::string backup = WinRegistryKey::backupPath();
+    for (int n = 1; n <= 6; ++n) {
+        WinRegistryKey key;
+        ASSERT_TRUE(key.openKey("\\" + subkey, false)) << key.openError();
+        key.writeString("Name1", "run " + std::to_string(n));
+        key.keepBackup();
+        key.writeString("Name1", "after " + std::to_string(n));
+        key.closeKey();
+    }
+    EXPECT_EQ(backupOf(backup, keyName, "Name1"), "run 6");
+    EXPECT_EQ(backupOf(backup + ".1", keyName, "Name1"), "run 5");
+    EXPECT_EQ(backupOf(backup + ".4", keyName, "Name1"), "run 2");
+    EXPECT_EQ(backupOf(backup + ".5", keyName, "Name1"), "missing");
+}
+
+// One game at a time reads and writes the store: a second taker waits, and gets the lock only
+// once the first lets go. Another thread stands in for another program (a thread that holds a
+// mutex may take it again).
+TEST_F(WinRegistryKeyTest, storeLockIsExclusive) {
+    WinRegistryKey first;
+    ASSERT_TRUE(first.lockStore(std::chrono::milliseconds(0), true));
+    bool tookIt = true;
+    std::thread([&] {
+        WinRegistryKey second;
+        tookIt = second.lockStore(std::chrono::milliseconds(30), true);
+    }).join();
+    EXPECT_FALSE(tookIt);
+    first.unlockStore();
+    std::thread([&] {
+        WinRegistryKey second;
+        tookIt = second.lockStore(std::chrono::milliseconds(0), true);
+    }).join();
+    EXPECT_TRUE(tookIt);
 }
 
 } // namespace

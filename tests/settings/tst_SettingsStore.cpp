@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "settings/RegFileKey.h"
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -25,6 +27,16 @@ const QString GameKeyLine = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Mnemor
 const QStringList DefaultSettings{
     QStringLiteral("\"Sound\"=dword:00000000"), QStringLiteral("\"SoundDif\"=dword:00000000"),
     QStringLiteral("\"Speed\"=dword:00000002"), QStringLiteral("\"Keys\"=dword:00000000")};
+
+// Enters a result in the window's table as the end of a game does, the name typed in the box;
+// no results window follows (TopForm is not set).
+void recordResult(tMainForm& form, int score, const QString& name) {
+    ResultsDriving::NameBoxSeen box;
+    ResultsDriving::answerNameBox(box, name, ResultsDriving::Answer::Ok);
+    form.Phase = gpGameOver;
+    form.RecordResult(score);
+    form.Phase = gpIdle;
+}
 
 // Closes the window as the close box does and returns the errors the closing reported.
 QStringList closeAndCollectErrors(tMainForm& form) {
@@ -57,6 +69,9 @@ private slots:
     void namesDifferingOnlyInCaseAreTheSameValue();
     void failedSaveIsReportedAndLeavesTheOldFileWhole_data();
     void failedSaveIsReportedAndLeavesTheOldFileWhole();
+    void twoGamesAtOnceKeepEachOthersResults_data();
+    void twoGamesAtOnceKeepEachOthersResults();
+    void lockedStoreIsSavedAsBeforeWithoutTheReplay();
 };
 
 // The first run has no file: nothing may be reported, the defaults hold, the pads get no
@@ -513,6 +528,80 @@ void SettingsStoreTest::failedSaveIsReportedAndLeavesTheOldFileWhole() {
     QCOMPARE(config.bytes(blocked), original);
     if (obstacle != Obstacle::FileInPlaceOfTheFolder)
         QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+void SettingsStoreTest::twoGamesAtOnceKeepEachOthersResults_data() {
+    QTest::addColumn<int>("scoreA"); // of the game that closes first
+    QTest::addColumn<int>("scoreB"); // 0: no result
+    QTest::addColumn<bool>("bRecordsAfterASaved");
+    QTest::addColumn<QStringList>("afterA");
+    QTest::addColumn<QStringList>("afterB");
+
+    const QStringList afterA{"Anna:2", "Régi:1"};
+    QTest::newRow("both record, A closes first")
+        << 2 << 5 << false << afterA << QStringList{"Béla:5", "Anna:2", "Régi:1"};
+    QTest::newRow("B records after A saved")
+        << 2 << 5 << true << afterA << QStringList{"Béla:5", "Anna:2", "Régi:1"};
+    // B only started before A saved: catches its stale table written over A's result.
+    QTest::newRow("B records nothing") << 2 << 0 << false << afterA << afterA;
+    // The replay follows the rank rule: an equal score goes above A's.
+    QTest::newRow("B ties with A")
+        << 2 << 2 << false << afterA << QStringList{"Béla:2", "Anna:2", "Régi:1"};
+    QTest::newRow("B below A") << 3 << 1 << false << QStringList{"Anna:3", "Régi:1"}
+                               << QStringList{"Anna:3", "Béla:1", "Régi:1"};
+}
+
+// Two games of one user open at once, on one stored row: each save keeps what the other saved
+// before it. Catches the second save writing its own table over the first one's result. The
+// four settings stay with the game that saved last.
+void SettingsStoreTest::twoGamesAtOnceKeepEachOthersResults() {
+    QFETCH(int, scoreA);
+    QFETCH(int, scoreB);
+    QFETCH(bool, bRecordsAfterASaved);
+    QFETCH(QStringList, afterA);
+    QFETCH(QStringList, afterB);
+    Config config;
+    config.storeValues({"\"Ctr1\"=dword:00000001", "\"Name1\"=\"Régi\""});
+    auto a = makeStoredForm();
+    auto b = makeStoredForm();
+    MainForm = nullptr;
+    QCOMPARE(errors(), QStringList{});
+
+    recordResult(*a, scoreA, QStringLiteral("Anna"));
+    if (scoreB > 0 && !bRecordsAfterASaved)
+        recordResult(*b, scoreB, QStringLiteral("Béla"));
+    a->mKeys->setChecked(true);
+    QCOMPARE(closeAndCollectErrors(*a), QStringList{});
+    QCOMPARE(table(*makeStoredForm()), afterA);
+
+    if (scoreB > 0 && bRecordsAfterASaved)
+        recordResult(*b, scoreB, QStringLiteral("Béla"));
+    b->mSpeedHigh->setChecked(true);
+    b->mSpeedMid->setChecked(false);
+    QCOMPARE(closeAndCollectErrors(*b), QStringList{});
+    auto again = makeStoredForm();
+    QCOMPARE(table(*again), afterB);
+    QVERIFY(!again->mKeys->isChecked());
+    QCOMPARE(speedMarks(*again), QStringLiteral("F"));
+    QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+// While another program holds the store's lock past the wait, the save goes ahead as a single
+// game's save: the table shown is written as it is, and nothing is lost from this run.
+void SettingsStoreTest::lockedStoreIsSavedAsBeforeWithoutTheReplay() {
+    Config config;
+    config.storeValues({"\"Ctr1\"=dword:00000001", "\"Name1\"=\"Régi\""});
+    auto a = makeStoredForm();
+    auto b = makeStoredForm();
+    recordResult(*a, 2, QStringLiteral("Anna"));
+    recordResult(*b, 5, QStringLiteral("Béla"));
+    QCOMPARE(closeAndCollectErrors(*a), QStringList{});
+
+    RegFileKey holder(config.path().toStdString());
+    QVERIFY(holder.lockStore(std::chrono::milliseconds(0), true));
+    QCOMPARE(closeAndCollectErrors(*b), QStringList{});
+    holder.unlockStore();
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Béla:5", "Régi:1"}));
 }
 
 MNEMORA_TEST_MAIN(SettingsStoreTest)

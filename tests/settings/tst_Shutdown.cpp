@@ -15,8 +15,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace StoredSettings;
 using namespace TestSupport;
@@ -63,6 +68,55 @@ bool catches(qint64 pid, int signalNumber) {
     return false;
 }
 
+// The real program, run with the given environment (and set-up in the child before it starts),
+// stopped by SIGTERM once it handles it; meanwhile() runs while it is up.
+struct StoppedProgram {
+    bool started = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QStringList reported; // its own lines on standard error, without the title
+};
+
+StoppedProgram runAndStop(const QProcessEnvironment& environment,
+                          const std::function<void()>& childSetUp = {},
+                          const QString& workingFolder = {},
+                          const std::function<void()>& meanwhile = {}) {
+    StoppedProgram result;
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty())
+        program.setWorkingDirectory(workingFolder);
+    if (childSetUp)
+        program.setChildProcessModifier(childSetUp);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    if (!program.waitForStarted())
+        return result;
+    QDeadlineTimer deadline(20000);
+    while (!catches(program.processId(), SIGTERM) && program.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        program.waitForFinished(20);
+    result.started = program.state() != QProcess::NotRunning;
+    if (meanwhile)
+        meanwhile();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    program.waitForFinished(20000);
+    result.status = program.exitStatus();
+    result.exitCode = program.exitCode();
+    const QString title = QStringLiteral("Memória tesztje: ");
+    for (const QString& line : QString::fromUtf8(program.readAllStandardError()).split('\n')) {
+        if (line.startsWith(title))
+            result.reported.append(line.mid(title.size()));
+    }
+    return result;
+}
+
+QProcessEnvironment programEnvironment(const Config& config) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.configHome());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(During)
@@ -85,6 +139,10 @@ private slots:
     void signalWhileTheResultsWindowFromTheMenuIsUpDropsTheGame();
     void stoppedProgramSavesItsSettings_data();
     void stoppedProgramSavesItsSettings();
+    void programKeepsTheResultAnotherGameSavedMeanwhile();
+    void fileSizeLimitFailsTheSaveWithItsError();
+    void withoutAHomeFolderTheSaveSaysSoAndWritesNothing();
+    void brokenXConnectionStillSavesTheSettings();
     // Last: the quit that it sends goes through and ends every later event loop of this program.
     void endOfSessionClosesTheWindowAndSaves();
 };
@@ -321,6 +379,145 @@ void ShutdownTest::stoppedProgramSavesItsSettings() {
     QCOMPARE(config.storedValues(), saved);
     if (!stored.isEmpty() && !reported.isEmpty())
         QCOMPARE(config.bytes(config.backupPath()), stored);
+}
+
+// Two real programs at once: the game in this process enters a result and saves while the
+// other one runs, and the other one, stopped later, must keep it. Catches its table, read at
+// start-up, written over the newer result.
+void ShutdownTest::programKeepsTheResultAnotherGameSavedMeanwhile() {
+    Config config;
+    config.storeValues(StoredTable);
+    const StoppedProgram run = runAndStop(programEnvironment(config), {}, {}, [&] {
+        auto form = makeStoredForm();
+        form->Phase = gpGameOver;
+        whenModal([](QWidget* dialog) {
+            auto* box = qobject_cast<NameEntryDialog*>(dialog);
+            QVERIFY(box);
+            box->nameEdit()->setText(QStringLiteral("Bea"));
+            box->okButton()->click();
+        });
+        form->RecordResult(12);
+        form->Phase = gpIdle;
+        form->close();
+        MainForm = nullptr;
+    });
+    QVERIFY(run.started);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.reported, QStringList{});
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Bea:12", "Anna:10"}));
+}
+
+// A file-size limit (ulimit -f) below the new file's size: catches SIGXFSZ ending the program
+// in the middle of the save without a word. The save fails with its error on standard error,
+// the program ends normally and the old file stays whole.
+void ShutdownTest::fileSizeLimitFailsTheSaveWithItsError() {
+    Config config;
+    QStringList rows;
+    for (int row = 1; row <= TopRows; ++row)
+        rows << QStringLiteral("\"Ctr%1\"=dword:00000005").arg(row)
+             << QStringLiteral("\"Name%1\"=\"%2\"").arg(row).arg(QString(200, QLatin1Char('n')));
+    config.storeValues(rows);
+    const QByteArray stored = config.bytes();
+    const auto limit = static_cast<rlim_t>(stored.size() + 100);
+
+    const StoppedProgram run = runAndStop(programEnvironment(config), [limit] {
+        // As from a shell: the signal's default action, not this test program's (an ignored
+        // signal stays ignored across exec).
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    QVERIFY(run.started);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(
+        run.reported,
+        QStringList{
+            QStringLiteral("Cannot save settings to '%1': File too large.").arg(config.path())});
+    QCOMPARE(config.bytes(), stored);
+    QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+// No HOME, no XDG_CONFIG_HOME and no password entry: catches the settings written under the
+// folder the program was started in. Loading is a first run; the save says why it cannot keep
+// anything.
+void ShutdownTest::withoutAHomeFolderTheSaveSaysSoAndWritesNothing() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the program as a user without a password entry");
+    uid_t stranger = 54321;
+    while (::getpwuid(stranger))
+        ++stranger;
+    Config config;
+    const QString working = config.configHome() + QStringLiteral("/../started-here");
+    QVERIFY(QDir().mkpath(working));
+    QFile::setPermissions(working, QFile::Permissions(0x7777));
+    QFile::setPermissions(config.configHome() + QStringLiteral("/.."), QFile::Permissions(0x7755));
+
+    QProcessEnvironment environment = programEnvironment(config);
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.remove(QStringLiteral("HOME"));
+    const StoppedProgram run = runAndStop(
+        environment,
+        [stranger] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0)
+                ::_exit(99);
+        },
+        working);
+    QVERIFY(run.started);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.reported, QStringList{"Cannot save settings to "
+                                       "'~/.config/mnemora/settings.reg': no home folder."});
+    QCOMPARE(QDir(working).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
+}
+
+// Qt's X11 connection ends the program with exit(1) when the X server goes away (status 1 at
+// exit, from outside our code). Catches the settings and the run's results lost on that path.
+void ShutdownTest::brokenXConnectionStillSavesTheSettings() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (Debian package xvfb)");
+    QProcess server;
+    // -displayfd 1: the server picks a free display and writes its number on standard output.
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 20000);
+    const QByteArray display = server.readLine().trimmed();
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
+
+    Config config;
+    config.storeValues(StoredTable);
+    QProcess program;
+    QProcessEnvironment environment = programEnvironment(config);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Qt's exit(1) tears nothing down, so a sanitizer build would report what the system
+    // libraries (D-Bus, fontconfig) still hold; this test is about the save alone.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    environment.insert(QStringLiteral("DISPLAY"),
+                       QStringLiteral(":") + QString::fromLatin1(display));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches(program.processId(), SIGTERM) || program.state() == QProcess::NotRunning, 20000);
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(program.waitForFinished(20000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(program.readAllStandardError().contains("X11 connection broke"));
+    QCOMPARE(config.storedValues(),
+             (StoredTable + QStringList{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                                        "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000000"}));
 }
 
 MNEMORA_TEST_MAIN(ShutdownTest)

@@ -1,0 +1,249 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Loading large settings files: 20,000 values in the game's key, 20,000 keys, and 50 MB of long
+// folded hex values among many comment lines. For each, the store's load and save in a process
+// of their own (time, and peak memory above what the process held before), then LoadSettings
+// through the main window (time). Run by hand:
+//   bench_settings_large [iterations]
+#include "Timing.h"
+
+#include "app/Application.h"
+#include "app/MainForm.h"
+#include "settings/RegFileKey.h"
+#include "tone/MidiPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* KeyPath = "\\Software\\Mnemora";
+const std::string GameKey = "HKEY_CURRENT_USER\\Software\\Mnemora";
+
+struct Shape {
+    const char* name;
+    std::string path;
+};
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void addSettings(RegKeyBlock& key) {
+    key.values.push_back({"Sound", 4, dwordData(0)});
+    key.values.push_back({"Speed", 4, dwordData(2)});
+    key.values.push_back({"Ctr1", 4, dwordData(30)});
+    key.values.push_back({"Name1", 1, stringData("Anna")});
+}
+
+// 20,000 distinct values beside the game's own, as the game writes the file (UTF-16).
+void writeManyValues(const std::string& path) {
+    RegFile file;
+    RegKeyBlock& key = file.addKey(GameKey);
+    addSettings(key);
+    for (int i = 0; i < 20000; ++i) {
+        key.values.push_back({"Extra" + std::to_string(i), 1, stringData("v" + std::to_string(i))});
+    }
+    writeBytes(path, file.serialize());
+}
+
+// 20,000 keys of one value each, then the game's key.
+void writeManyKeys(const std::string& path) {
+    RegFile file;
+    for (int i = 0; i < 20000; ++i) {
+        file.addKey("HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(i))
+            .values.push_back({"Value", 4, dwordData(i)});
+    }
+    addSettings(file.addKey(GameKey));
+    writeBytes(path, file.serialize());
+}
+
+// About 50 MB of UTF-8 as a user might keep it: four values of 3,000,000 bytes each, folded
+// over lines of 25 bytes, and comment lines around them.
+void writeLargeHex(const std::string& path) {
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" + GameKey + "]\r\n";
+    text += "\"Sound\"=dword:00000000\r\n\"Ctr1\"=dword:0000001e\r\n\"Name1\"=\"Anna\"\r\n";
+    const std::string comment = "; " + std::string(60, '-') + " notes kept by hand\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += comment;
+    }
+    static constexpr char Digits[] = "0123456789abcdef";
+    for (int v = 0; v < 4; ++v) {
+        text += "\"Blob" + std::to_string(v) + "\"=hex:";
+        for (int b = 0; b < 3000000; ++b) {
+            const auto byte = static_cast<unsigned>((b * 7 + v) & 0xFF);
+            text += Digits[byte >> 4];
+            text += Digits[byte & 0xF];
+            if (b + 1 < 3000000) {
+                text += ',';
+                if (b % 25 == 24) {
+                    text += "\\\r\n  ";
+                }
+            }
+        }
+        text += "\r\n";
+        for (int i = 0; i < 20000; ++i) {
+            text += comment;
+        }
+    }
+    writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// A line of /proc/self/status in kB: VmHWM the peak resident memory, VmRSS the current.
+long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::atol(line.c_str() + std::string_view(field).size());
+        }
+    }
+    return -1;
+}
+
+// What LoadSettings asks of the store.
+void load(const std::string& path) {
+    RegFileKey key(path);
+    if (!key.openKeyReadOnly(KeyPath)) {
+        std::fprintf(stderr, "cannot open: %s\n", key.openError().c_str());
+        std::exit(1);
+    }
+    for (const char* name : {"Sound", "SoundDif", "Speed", "Keys"}) {
+        static_cast<void>(key.getDataType(name));
+    }
+    for (int row = 1; row <= 10; ++row) {
+        if (key.getDataType("Ctr" + std::to_string(row)) == RegType::Dword &&
+            key.readInteger("Ctr" + std::to_string(row)) > 0) {
+            static_cast<void>(key.readString("Name" + std::to_string(row)));
+        }
+    }
+    key.closeKey();
+}
+
+// What SaveSettings asks: the file read again, the game's values written, the file replaced.
+void save(const std::string& path, int round) {
+    RegFileKey key(path);
+    key.setFlushToDisk(false);
+    key.openKey(KeyPath, true);
+    key.writeBool("Sound", round % 2 == 0);
+    key.writeInteger("Speed", 2);
+    key.writeString("Name1", "Anna");
+    key.writeInteger("Ctr1", 30 + round);
+    key.closeKey();
+}
+
+struct ChildFigures {
+    double millis;
+    long peakAboveStartKb;
+};
+
+// Runs this program again to load or save one file, so that its peak memory is the work's own
+// and no memory of this process is counted or reused; it prints its figures.
+ChildFigures inChild(const char* work, const std::string& path) {
+    const std::string command =
+        "/proc/" + std::to_string(::getpid()) + "/exe " + work + " '" + path + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    ChildFigures figures{-1, -1};
+    if (child == nullptr ||
+        std::fscanf(child, "%lf %ld", &figures.millis, &figures.peakAboveStartKb) != 2) {
+        std::fprintf(stderr, "the child for %s failed\n", work);
+    }
+    if (child != nullptr) {
+        ::pclose(child);
+    }
+    return figures;
+}
+
+int runChild(const std::string& work, const std::string& path) {
+    const long before = statusKb("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    if (work == "--load") {
+        load(path);
+    } else {
+        save(path, 1);
+    }
+    const double millis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%f %ld\n", millis, statusKb("VmHWM:") - before);
+    return 0;
+}
+
+void reportChildren(const char* what, const std::vector<ChildFigures>& runs, double sizeMb) {
+    std::vector<double> millis;
+    long peak = 0;
+    for (const ChildFigures& f : runs) {
+        millis.push_back(f.millis);
+        peak = std::max(peak, f.peakAboveStartKb);
+    }
+    std::sort(millis.begin(), millis.end());
+    std::printf("  %-28s min %9.1f  median %9.1f  max %9.1f ms   peak memory +%7.1f MB (%.2f x "
+                "the file)\n",
+                what, millis.front(), millis[millis.size() / 2], millis.back(), peak / 1024.0,
+                peak / 1024.0 / sizeMb);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && argv[1][0] == '-') {
+        return runChild(argv[1], argv[2]);
+    }
+    const int iterations = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
+    std::string folder = (std::filesystem::temp_directory_path() / "mnemora-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::vector<Shape> shapes{{"20,000 values", folder + "/values/settings.reg"},
+                              {"20,000 keys", folder + "/keys/settings.reg"},
+                              {"50 MB of folded hex", folder + "/hex/settings.reg"}};
+    for (const Shape& shape : shapes) {
+        std::filesystem::create_directories(std::filesystem::path(shape.path).parent_path());
+    }
+    writeManyValues(shapes[0].path);
+    writeManyKeys(shapes[1].path);
+    writeLargeHex(shapes[2].path);
+
+    std::printf("store alone, each run in a process of its own:\n");
+    for (const Shape& shape : shapes) {
+        const double sizeMb = static_cast<double>(std::filesystem::file_size(shape.path)) / 1048576;
+        std::printf("%s: %.2f MB\n", shape.name, sizeMb);
+        std::vector<ChildFigures> loads;
+        std::vector<ChildFigures> saves;
+        for (int i = 0; i < iterations; ++i) {
+            loads.push_back(inChild("--load", shape.path));
+        }
+        // Each save on a fresh copy, so that every one meets the shape as it was made.
+        const std::string copy = shape.path + ".copy";
+        for (int i = 0; i < iterations; ++i) {
+            std::filesystem::copy_file(shape.path, copy,
+                                       std::filesystem::copy_options::overwrite_existing);
+            saves.push_back(inChild("--save", copy));
+        }
+        reportChildren("load", loads, sizeMb);
+        reportChildren("save (without the flushes)", saves, sizeMb);
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    std::printf("LoadSettings through the main window:\n");
+    for (const Shape& shape : shapes) {
+        std::string path = shape.path;
+        MainFormDevices devices{[] { return std::unique_ptr<MidiPort>(); },
+                                [&] { return std::make_unique<RegFileKey>(path); }};
+        tMainForm form(std::move(devices));
+        report(shape.name, iterations, measure(iterations, [&](int) { form.LoadSettings(); }));
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
