@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Fuzzes the settings file reader and its round trip (fuzz/settings) with libFuzzer under
+# Fuzzes the settings file reader and its round trip (tests/fuzz/settings) with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded time, starting from the corpus
 # in the repository; fails when an input crashes it (the input is kept in $BUILD).
 # Usage: scripts/fuzz-settings.sh [seconds, default 60]; BUILD as for make.
@@ -20,13 +20,13 @@ mkdir -p "$BUILD"
 "$compiler" -std=c++20 -g -O1 -fno-omit-frame-pointer -I. \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Wall -Wextra -Wpedantic -Wshadow -Werror \
-    fuzz/settings/RegFileFuzz.cpp settings/RegText.cpp settings/RegValue.cpp settings/RegFile.cpp \
+    tests/fuzz/settings/RegFileFuzz.cpp settings/RegText.cpp settings/RegValue.cpp settings/RegFile.cpp \
     -o "$BUILD/regfile_fuzz"
 
 # New inputs go to a scratch copy of the corpus, so the repository's stays as it is.
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/mnemora-fuzz.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT
-cp fuzz/settings/corpus/* "$corpus"/
+cp tests/fuzz/settings/corpus/* "$corpus"/
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
