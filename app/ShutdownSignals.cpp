@@ -56,7 +56,9 @@ void onSignal(int number) {
     const int savedErrno = errno;
     const auto byte = static_cast<unsigned char>(number);
     // A full pipe already holds a request, so a byte that does not fit is not missed.
-    static_cast<void>(::write(writeEnd, &byte, 1));
+    // (A cast to void does not quiet the unused-result warning of hardened builds.)
+    if (::write(writeEnd, &byte, 1) < 0) {
+    }
     errno = savedErrno;
 }
 
