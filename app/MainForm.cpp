@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window shell: its layout and menu, creation and destruction, and key preview.
+// The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
 #include "app/Application.h"
+#include "app/ScoreLabel.h"
 #include "app/ShutdownSignals.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
@@ -15,8 +16,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -83,7 +86,7 @@ void tMainForm::buildControls() {
     client->setAutoFillBackground(true);
     setCentralWidget(client);
 
-    CtrLbl = new QLabel(client);
+    CtrLbl = new ScoreLabel(client);
     CtrLbl->setGeometry(32, 0, 293, 85);
     CtrLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CtrLbl->setWordWrap(false);
@@ -104,9 +107,6 @@ void tMainForm::buildControls() {
         auto* panel = new PadPanel(pad, client);
         panel->setObjectName(QStringLiteral("Btn%1").arg(pad));
         panel->setGeometry(places[pad].x, places[pad].y, 109, 89);
-        connect(panel, &PadPanel::mouseDown, this,
-                [this](PadPanel* p, Qt::MouseButton button) { BtnMouseDown(p, button); });
-        connect(panel, &PadPanel::mouseUp, this, [this](PadPanel* p) { BtnMouseUp(p); });
         Pads[static_cast<std::size_t>(pad)] = panel;
     }
     Btn1 = Pads[1];
@@ -210,6 +210,14 @@ void tMainForm::closeEvent(QCloseEvent* event) {
 
 bool tMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Mouse buttons are taken as the window receives them, before Qt picks a widget for them.
+    // The second press of a double click arrives here as a press like any other (Qt adds a
+    // double-click event of its own afterwards, which is left alone).
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+        watched == static_cast<QObject*>(windowHandle())) {
+        routeMouseButton(*static_cast<QMouseEvent*>(event));
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     // A consumed key stops here; one passed on may come back for each parent it is offered to,

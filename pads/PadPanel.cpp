@@ -1,12 +1,43 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Painting of a pad and the routing of mouse releases to the pad that judges them.
+// Painting of a pad, and what a screen reader learns about it.
 #include "pads/PadPanel.h"
+#include "pads/PadTable.h"
 
-#include <QMouseEvent>
+#include <QAccessibleWidget>
 #include <QPainter>
 
+namespace {
+
+// A pad as a screen reader sees it: a button, pressed while it is lowered.
+class PadAccessible : public QAccessibleWidget {
+public:
+    explicit PadAccessible(PadPanel* pad) : QAccessibleWidget(pad, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = static_cast<const PadPanel*>(object())->lowered();
+        return state;
+    }
+};
+
+QAccessibleInterface* padAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(PadPanel::staticMetaObject.className()))
+        return new PadAccessible(static_cast<PadPanel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(padAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    if (tag >= 1 && tag <= PadCount)
+        setAccessibleName(
+            QString::fromUtf8(PadLooks[static_cast<std::size_t>(tag)].accessibleName));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont font(QStringLiteral("Times New Roman"));
@@ -27,6 +58,12 @@ void PadPanel::setLowered(bool lowered) {
         return;
     lowered_ = lowered;
     update();
+    // Lowering and raising happen only at the player's input and at the start of a round, never
+    // in the idle cycle, so a screen reader hears of them only when they matter.
+    QAccessible::State changed;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PadPanel::setCaption(const QString& caption) {
@@ -59,26 +96,4 @@ void PadPanel::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(all, Qt::AlignCenter, caption_);
     }
-}
-
-void PadPanel::mousePressEvent(QMouseEvent* event) {
-    emit mouseDown(this, event->button());
-}
-
-// The second click of a double click arrives as its own event; it is a press like any other.
-void PadPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
-}
-
-void PadPanel::mouseReleaseEvent(QMouseEvent* event) {
-    // Only the left button keeps the pad it pressed; Qt grabs the mouse for every button, so the
-    // release of any other goes to whatever pad now lies under the pointer, if any.
-    if (event->button() == Qt::LeftButton) {
-        emit mouseUp(this);
-        return;
-    }
-    QWidget* top = window();
-    QWidget* under = top->childAt(top->mapFromGlobal(event->globalPosition().toPoint()));
-    if (auto* pad = qobject_cast<PadPanel*>(under))
-        emit pad->mouseUp(pad);
 }

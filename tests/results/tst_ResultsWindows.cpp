@@ -31,13 +31,16 @@ void ResultsWindowsTest::topFormControlsSitWhereTheyBelong_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<int>("alignment"); // horizontal alignment; 0 for the button
+    // Absolute: a right-to-left name or score is not flipped to the other edge.
+    const int right = int(Qt::AlignRight | Qt::AlignAbsolute);
+    const int left = int(Qt::AlignLeft | Qt::AlignAbsolute);
 
-    QTest::newRow("L1") << "L1" << QRect(4, 24, 17, 17) << int(Qt::AlignRight);
-    QTest::newRow("N1") << "N1" << QRect(28, 24, 185, 17) << int(Qt::AlignLeft);
-    QTest::newRow("C1") << "C1" << QRect(220, 24, 45, 17) << int(Qt::AlignRight);
-    QTest::newRow("L5") << "L5" << QRect(4, 104, 17, 17) << int(Qt::AlignRight);
-    QTest::newRow("N10") << "N10" << QRect(28, 204, 185, 17) << int(Qt::AlignLeft);
-    QTest::newRow("C10") << "C10" << QRect(220, 204, 45, 17) << int(Qt::AlignRight);
+    QTest::newRow("L1") << "L1" << QRect(4, 24, 17, 17) << right;
+    QTest::newRow("N1") << "N1" << QRect(28, 24, 185, 17) << left;
+    QTest::newRow("C1") << "C1" << QRect(220, 24, 45, 17) << right;
+    QTest::newRow("L5") << "L5" << QRect(4, 104, 17, 17) << right;
+    QTest::newRow("N10") << "N10" << QRect(28, 204, 185, 17) << left;
+    QTest::newRow("C10") << "C10" << QRect(220, 204, 45, 17) << right;
     QTest::newRow("BitBtn1") << "BitBtn1" << QRect(112, 232, 75, 25) << 0;
 }
 
