@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/Application.h"
 #include "app/ScoreLabel.h"
+#include "app/ScreenFit.h"
 #include "app/ShutdownSignals.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
@@ -18,6 +19,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -31,6 +35,7 @@ namespace {
 constexpr int ClientWidth = 353;
 constexpr int ClientHeight = 376;
 constexpr int TickMilliseconds = 100;
+constexpr QPoint WindowPlace(192, 114);
 
 QFont pixelFont(const char* family, int pixels, bool bold = false) {
     QFont font(QString::fromLatin1(family));
@@ -65,7 +70,7 @@ tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
     buildControls();
     buildMenu();
     setFixedSize(sizeHint());
-    move(192, 114);
+    placeOnScreen();
 
     // The window's handlers see every key before the focused control does.
     qApp->installEventFilter(this);
@@ -77,6 +82,31 @@ tMainForm::~tMainForm() {
     qApp->removeEventFilter(this);
     // A window destroyed without being closed still gives its memory back.
     ClearSequence();
+}
+
+// The window opens at its own place when all of it fits in the screen's available area there;
+// otherwise (a small screen, a large scale factor) it moves left and up just enough, so that no
+// pad is out of reach. Until the window is first shown its frame is unknown, and room is kept
+// for a title bar; once shown, the real frame decides.
+void tMainForm::placeOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(WindowPlace);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QSize frame = frameGeometry().size();
+    if (frame == size())
+        frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    move(fitOnScreen(WindowPlace, frame, screen->availableGeometry()));
+}
+
+void tMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placedWhenShown_ && !event->spontaneous()) {
+        placedWhenShown_ = true;
+        if (frameGeometry().size() != size())
+            placeOnScreen();
+    }
 }
 
 void tMainForm::buildControls() {
@@ -170,6 +200,13 @@ void tMainForm::buildMenu() {
     mSoundDif = mOptions->addAction(QStringLiteral("&Különböző hangmagasság"));
     mSoundDif->setCheckable(true);
     connectCommand(mSoundDif, [this] { mSoundDifClick(); });
+
+    // The bar and its drop-down menus share one face: the desktop's menu font, as on the
+    // classic desktop, rather than the window's own face that the bar would otherwise inherit.
+    const QFont menuFace = QApplication::font("QMenu");
+    MainMenu1->setFont(menuFace);
+    for (QMenu* menu : {mGame, mOptions, mSpeed})
+        menu->setFont(menuFace);
 }
 
 void tMainForm::FormCreate() {
@@ -203,6 +240,9 @@ void tMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The window goes first, so that a box about saving stands on its own rather than over a
+    // window that still looks alive.
+    hide();
     if (!formDestroyed_)
         ErrorBox::guard([this] { FormDestroy(); });
     event->accept();

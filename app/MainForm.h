@@ -155,11 +155,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenu();
+    void placeOnScreen();
     void connectCommand(QAction* action, std::function<void()> handler);
 
     MainFormDevices devices_;
@@ -168,6 +170,7 @@ private:
     std::uint64_t toneSession_ = 0;        // counts the openings of midiDevice_
     std::mt19937 random_;
     bool formDestroyed_ = false;
+    bool placedWhenShown_ = false;
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the
     // stored data as it was before replacing it.
     bool settingsUnread_ = false;
