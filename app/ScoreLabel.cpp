@@ -13,6 +13,8 @@ public:
         : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return QStringLiteral("Pontszám");
         if (t == QAccessible::Value)
             return static_cast<const QLabel*>(object())->text();
         return QAccessibleWidget::text(t);
@@ -33,13 +35,14 @@ ScoreLabel::ScoreLabel(QWidget* parent) : QLabel(parent) {
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    setAccessibleName(QStringLiteral("Pontszám"));
 }
 
 void ScoreLabel::setText(const QString& text) {
     if (text == QLabel::text())
         return;
     QLabel::setText(text);
-    QAccessibleValueChangeEvent event(this, text);
-    QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, text);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -17,15 +17,7 @@ void tMainForm::SetPadLight(PadIndex pad, bool lit) {
 void tMainForm::ShowPadCaptions(bool keysOn) {
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
         const char caption = keysOn ? PadLooks[static_cast<std::size_t>(pad)].keyCaption : ' ';
-        PadPanel* panel = Pads[static_cast<std::size_t>(pad)];
-        panel->setCaption(QString(QLatin1Char(caption)));
-        // A screen reader is told the pad's keys while they work.
-        const QString hint =
-            keysOn ? QStringLiteral("Billentyű: %1")
-                         .arg(QString::fromUtf8(PadLooks[static_cast<std::size_t>(pad)].keyHint))
-                   : QString();
-        if (panel->accessibleDescription() != hint)
-            panel->setAccessibleDescription(hint);
+        Pads[static_cast<std::size_t>(pad)]->setCaption(QString(QLatin1Char(caption)));
     }
 }
 

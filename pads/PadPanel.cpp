@@ -9,16 +9,32 @@
 
 namespace {
 
-// A pad as a screen reader sees it: a button, pressed while it is lowered.
+// A pad as a screen reader sees it: a button named by its place and colour, pressed while it is
+// lowered, its keys told while they work (while the pad shows its key as caption). Everything is
+// read from the pad when asked, so the game does no accessibility work of its own at start-up.
 class PadAccessible : public QAccessibleWidget {
 public:
     explicit PadAccessible(PadPanel* pad) : QAccessibleWidget(pad, QAccessible::Button) {}
 
+    QString text(QAccessible::Text t) const override {
+        const PadLook& look = PadLooks[static_cast<std::size_t>(pad()->Tag())];
+        if (t == QAccessible::Name)
+            return QString::fromUtf8(look.accessibleName);
+        if (t == QAccessible::Description)
+            return pad()->caption().trimmed().isEmpty()
+                       ? QString()
+                       : QStringLiteral("Billentyű: %1").arg(QString::fromUtf8(look.keyHint));
+        return QAccessibleWidget::text(t);
+    }
+
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        state.pressed = static_cast<const PadPanel*>(object())->lowered();
+        state.pressed = pad()->lowered();
         return state;
     }
+
+private:
+    const PadPanel* pad() const { return static_cast<const PadPanel*>(object()); }
 };
 
 QAccessibleInterface* padAccessibleFactory(const QString& className, QObject* object) {
@@ -35,9 +51,6 @@ PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    if (tag >= 1 && tag <= PadCount)
-        setAccessibleName(
-            QString::fromUtf8(PadLooks[static_cast<std::size_t>(tag)].accessibleName));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont font(QStringLiteral("Times New Roman"));
@@ -60,17 +73,24 @@ void PadPanel::setLowered(bool lowered) {
     update();
     // Lowering and raising happen only at the player's input and at the start of a round, never
     // in the idle cycle, so a screen reader hears of them only when they matter.
-    QAccessible::State changed;
-    changed.pressed = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.pressed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PadPanel::setCaption(const QString& caption) {
     if (caption == caption_)
         return;
+    const bool keyShown = !caption_.trimmed().isEmpty();
     caption_ = caption;
     update();
+    if (QAccessible::isActive() && keyShown != !caption_.trimmed().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PadPanel::paintEvent(QPaintEvent*) {
