@@ -24,9 +24,6 @@ public:
     // Keeps the capture up to date; every press and release of the window must pass here.
     QWidget* receiver(QWidget* window, const QMouseEvent& event);
 
-    // The control holding the capture, if any.
-    QWidget* holder() const { return holder_; }
-
 private:
     QPointer<QWidget> holder_;
 };
