@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window shell: its layout and menu, creation and destruction, and key preview.
+// The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
 #include "app/Application.h"
+#include "app/ScoreLabel.h"
+#include "app/ScreenFit.h"
 #include "app/ShutdownSignals.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
@@ -15,8 +17,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -28,6 +35,7 @@ namespace {
 constexpr int ClientWidth = 353;
 constexpr int ClientHeight = 376;
 constexpr int TickMilliseconds = 100;
+constexpr QPoint WindowPlace(192, 114);
 
 QFont pixelFont(const char* family, int pixels, bool bold = false) {
     QFont font(QString::fromLatin1(family));
@@ -62,7 +70,7 @@ tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
     buildControls();
     buildMenu();
     setFixedSize(sizeHint());
-    move(192, 114);
+    placeOnScreen();
 
     // The window's handlers see every key before the focused control does.
     qApp->installEventFilter(this);
@@ -76,6 +84,31 @@ tMainForm::~tMainForm() {
     ClearSequence();
 }
 
+// The window opens at its own place when all of it fits in the screen's available area there;
+// otherwise (a small screen, a large scale factor) it moves left and up just enough, so that no
+// pad is out of reach. Until the window is first shown its frame is unknown, and room is kept
+// for a title bar; once shown, the real frame decides.
+void tMainForm::placeOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(WindowPlace);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QSize frame = frameGeometry().size();
+    if (frame == size())
+        frame.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    move(fitOnScreen(WindowPlace, frame, screen->availableGeometry()));
+}
+
+void tMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placedWhenShown_ && !event->spontaneous()) {
+        placedWhenShown_ = true;
+        if (frameGeometry().size() != size())
+            placeOnScreen();
+    }
+}
+
 void tMainForm::buildControls() {
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
@@ -83,7 +116,7 @@ void tMainForm::buildControls() {
     client->setAutoFillBackground(true);
     setCentralWidget(client);
 
-    CtrLbl = new QLabel(client);
+    CtrLbl = new ScoreLabel(client);
     CtrLbl->setGeometry(32, 0, 293, 85);
     CtrLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CtrLbl->setWordWrap(false);
@@ -104,9 +137,6 @@ void tMainForm::buildControls() {
         auto* panel = new PadPanel(pad, client);
         panel->setObjectName(QStringLiteral("Btn%1").arg(pad));
         panel->setGeometry(places[pad].x, places[pad].y, 109, 89);
-        connect(panel, &PadPanel::mouseDown, this,
-                [this](PadPanel* p, Qt::MouseButton button) { BtnMouseDown(p, button); });
-        connect(panel, &PadPanel::mouseUp, this, [this](PadPanel* p) { BtnMouseUp(p); });
         Pads[static_cast<std::size_t>(pad)] = panel;
     }
     Btn1 = Pads[1];
@@ -170,6 +200,13 @@ void tMainForm::buildMenu() {
     mSoundDif = mOptions->addAction(QStringLiteral("&Különböző hangmagasság"));
     mSoundDif->setCheckable(true);
     connectCommand(mSoundDif, [this] { mSoundDifClick(); });
+
+    // The bar and its drop-down menus share one face: the desktop's menu font, as on the
+    // classic desktop, rather than the window's own face that the bar would otherwise inherit.
+    const QFont menuFace = QApplication::font("QMenu");
+    MainMenu1->setFont(menuFace);
+    for (QMenu* menu : {mGame, mOptions, mSpeed})
+        menu->setFont(menuFace);
 }
 
 void tMainForm::FormCreate() {
@@ -203,6 +240,9 @@ void tMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The window goes first, so that a box about saving stands on its own rather than over a
+    // window that still looks alive.
+    hide();
     if (!formDestroyed_)
         ErrorBox::guard([this] { FormDestroy(); });
     event->accept();
@@ -210,6 +250,14 @@ void tMainForm::closeEvent(QCloseEvent* event) {
 
 bool tMainForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Mouse buttons are taken as the window receives them, before Qt picks a widget for them.
+    // The second press of a double click arrives here as a press like any other (Qt adds a
+    // double-click event of its own afterwards, which is left alone).
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+        watched == static_cast<QObject*>(windowHandle())) {
+        routeMouseButton(*static_cast<QMouseEvent*>(event));
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QMainWindow::eventFilter(watched, event);
     // A consumed key stops here; one passed on may come back for each parent it is offered to,

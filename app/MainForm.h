@@ -3,7 +3,9 @@
 // The main window tMainForm: owns every control, all game state and all game operations.
 #pragma once
 
+#include "app/ScoreLabel.h"
 #include "engine/GameTypes.h"
+#include "pads/MouseCapture.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,7 +19,7 @@
 
 class QAction;
 class QKeyEvent;
-class QLabel;
+class QMouseEvent;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -47,7 +49,7 @@ public:
     ~tMainForm() override;
 
     // Controls of the window definition.
-    QLabel* CtrLbl = nullptr;
+    ScoreLabel* CtrLbl = nullptr;
     QPushButton* StartBtn = nullptr;
     PadPanel* Btn1 = nullptr;
     PadPanel* Btn2 = nullptr;
@@ -126,6 +128,9 @@ public:
     void ReleaseAndJudge(PadPanel* panel);
     void BtnMouseDown(PadPanel* Sender, Qt::MouseButton Button);
     void BtnMouseUp(PadPanel* Sender);
+    // Every mouse button press and release that reaches the window passes here: the capture
+    // rule decides which control it belongs to, and a pad's goes to BtnMouseDown or BtnMouseUp.
+    void routeMouseButton(const QMouseEvent& event);
     // Return true when the key was a pad's control key and is consumed.
     bool FormKeyDown(QKeyEvent* Key);
     bool FormKeyUp(QKeyEvent* Key);
@@ -152,18 +157,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenu();
+    void placeOnScreen();
     void connectCommand(QAction* action, std::function<void()> handler);
 
     MainFormDevices devices_;
+    MouseCapture mouseCapture_;
     std::unique_ptr<MidiPort> midiDevice_; // the device MidiOut points at while it is open
     std::uint64_t toneSession_ = 0;        // counts the openings of midiDevice_
     std::mt19937 random_;
     bool formDestroyed_ = false;
+    bool placedWhenShown_ = false;
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the
     // stored data as it was before replacing it.
     bool settingsUnread_ = false;

@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Keyboard control of the pads: which key presses which pad, and the key handlers.
+// Mouse and keyboard input of the pads: which button event and which key reach which pad.
 #include "app/MainForm.h"
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -57,4 +58,14 @@ bool tMainForm::FormKeyUp(QKeyEvent* Key) {
     if (!Key->isAutoRepeat())
         ReleaseAndJudge(Pads[static_cast<std::size_t>(pad)]);
     return true;
+}
+
+void tMainForm::routeMouseButton(const QMouseEvent& event) {
+    auto* pad = qobject_cast<PadPanel*>(mouseCapture_.receiver(this, event));
+    if (!pad)
+        return;
+    if (event.type() == QEvent::MouseButtonPress)
+        BtnMouseDown(pad, event.button());
+    else
+        BtnMouseUp(pad);
 }

@@ -1,12 +1,56 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Painting of a pad and the routing of mouse releases to the pad that judges them.
+// Painting of a pad, and what a screen reader learns about it.
 #include "pads/PadPanel.h"
+#include "pads/PadTable.h"
 
-#include <QMouseEvent>
+#include <QAccessibleWidget>
 #include <QPainter>
 
+namespace {
+
+// A pad as a screen reader sees it: a button named by its place and colour, pressed while it is
+// lowered, its keys told while they work (while the pad shows its key as caption). Everything is
+// read from the pad when asked, so the game does no accessibility work of its own at start-up.
+class PadAccessible : public QAccessibleWidget {
+public:
+    explicit PadAccessible(PadPanel* pad) : QAccessibleWidget(pad, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        const PadLook& look = PadLooks[static_cast<std::size_t>(pad()->Tag())];
+        if (t == QAccessible::Name)
+            return QString::fromUtf8(look.accessibleName);
+        if (t == QAccessible::Description)
+            return pad()->caption().trimmed().isEmpty()
+                       ? QString()
+                       : QStringLiteral("Billentyű: %1").arg(QString::fromUtf8(look.keyHint));
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = pad()->lowered();
+        return state;
+    }
+
+private:
+    const PadPanel* pad() const { return static_cast<const PadPanel*>(object()); }
+};
+
+QAccessibleInterface* padAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(PadPanel::staticMetaObject.className()))
+        return new PadAccessible(static_cast<PadPanel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(padAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont font(QStringLiteral("Times New Roman"));
@@ -27,13 +71,26 @@ void PadPanel::setLowered(bool lowered) {
         return;
     lowered_ = lowered;
     update();
+    // Lowering and raising happen only at the player's input and at the start of a round, never
+    // in the idle cycle, so a screen reader hears of them only when they matter.
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.pressed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PadPanel::setCaption(const QString& caption) {
     if (caption == caption_)
         return;
+    const bool keyShown = !caption_.trimmed().isEmpty();
     caption_ = caption;
     update();
+    if (QAccessible::isActive() && keyShown != !caption_.trimmed().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PadPanel::paintEvent(QPaintEvent*) {
@@ -59,26 +116,4 @@ void PadPanel::paintEvent(QPaintEvent*) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(all, Qt::AlignCenter, caption_);
     }
-}
-
-void PadPanel::mousePressEvent(QMouseEvent* event) {
-    emit mouseDown(this, event->button());
-}
-
-// The second click of a double click arrives as its own event; it is a press like any other.
-void PadPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
-}
-
-void PadPanel::mouseReleaseEvent(QMouseEvent* event) {
-    // Only the left button keeps the pad it pressed; Qt grabs the mouse for every button, so the
-    // release of any other goes to whatever pad now lies under the pointer, if any.
-    if (event->button() == Qt::LeftButton) {
-        emit mouseUp(this);
-        return;
-    }
-    QWidget* top = window();
-    QWidget* under = top->childAt(top->mapFromGlobal(event->globalPosition().toPoint()));
-    if (auto* pad = qobject_cast<PadPanel*>(under))
-        emit pad->mouseUp(pad);
 }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A pad: a bevelled coloured panel with a one-character caption that reports presses and releases.
+// A pad: a bevelled coloured panel with a one-character caption, shown to screen readers as a
+// button.
 #pragma once
 
 #include <QColor>
@@ -23,18 +24,11 @@ public:
 
     static constexpr int BevelWidth = 2;
 
-signals:
-    // Any mouse button pressed on this pad.
-    void mouseDown(PadPanel* pad, Qt::MouseButton button);
-    // A button released over this pad, or the left button released anywhere after it was
-    // pressed here.
-    void mouseUp(PadPanel* pad);
+    // The mouse reaches a pad through the main window, which applies the capture rule
+    // (MouseCapture); the pad itself takes no mouse events.
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int tag_;

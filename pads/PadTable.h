@@ -13,16 +13,18 @@
 struct PadLook {
     QRgb unlit;
     QRgb lit;
-    char keyCaption; // shown while keyboard control is on
+    char keyCaption;            // shown while keyboard control is on
+    const char* accessibleName; // what a screen reader calls the pad: its place and colour
+    const char* keyHint;        // its keys, told to a screen reader while keyboard control is on
 };
 
 // Index 0 is no pad.
 inline constexpr std::array<PadLook, PadCount + 1> PadLooks{{
-    {0, 0, ' '},
-    {qRgb(96, 0, 0), qRgb(255, 0, 0), '8'},    // top, red
-    {qRgb(0, 0, 96), qRgb(0, 0, 255), '6'},    // right, blue
-    {qRgb(0, 96, 0), qRgb(0, 255, 0), '2'},    // bottom, green
-    {qRgb(96, 96, 0), qRgb(255, 255, 0), '4'}, // left, yellow
+    {0, 0, ' ', "", ""},
+    {qRgb(96, 0, 0), qRgb(255, 0, 0), '8', "Felső, piros mező", "8 vagy felfelé nyíl"},
+    {qRgb(0, 0, 96), qRgb(0, 0, 255), '6', "Jobb, kék mező", "6 vagy jobbra nyíl"},
+    {qRgb(0, 96, 0), qRgb(0, 255, 0), '2', "Alsó, zöld mező", "2 vagy lefelé nyíl"},
+    {qRgb(96, 96, 0), qRgb(255, 255, 0), '4', "Bal, sárga mező", "4 vagy balra nyíl"},
 }};
 
 // The control keys of each pad: the digit of the numeric keypad's layout (8 up, 6 right, 2 down,

@@ -69,7 +69,9 @@ NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
     ok_->setFixedSize(ButtonSize);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setAutoDefault(false);
+    // Enter presses the focused button, as in the platform's input box: Cancel while it has the
+    // focus, OK everywhere else.
+    cancel_->setAutoDefault(true);
     cancel_->setFixedSize(ButtonSize);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -83,6 +85,7 @@ NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(4);
+    prompt_->setBuddy(edit_); // a screen reader reads the prompt as the field's label
     layout->addWidget(prompt_);
     layout->addWidget(edit_);
     layout->addSpacing(10);

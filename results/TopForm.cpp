@@ -5,11 +5,14 @@
 #include "app/MainForm.h"
 #include "results/DialogLook.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,9 +27,55 @@ struct Column {
     int width;
     Qt::Alignment alignment;
 };
-constexpr Column RankColumn{4, 17, Qt::AlignRight};
-constexpr Column NameColumn{28, 185, Qt::AlignLeft};
-constexpr Column ScoreColumn{220, 45, Qt::AlignRight};
+// Absolute alignment: a right-to-left name stays at the left edge of its column.
+constexpr Column RankColumn{4, 17, Qt::AlignRight | Qt::AlignAbsolute};
+constexpr Column NameColumn{28, 185, Qt::AlignLeft | Qt::AlignAbsolute};
+constexpr Column ScoreColumn{220, 45, Qt::AlignRight | Qt::AlignAbsolute};
+
+// The window as a screen reader sees it: the headers, one object per row and the OK button.
+// Each row is read as one text (the rank label carries it), so the name and score labels are
+// left out rather than read a second time.
+class TopFormAccessible : public QAccessibleWidget {
+public:
+    explicit TopFormAccessible(tTopForm* form) : QAccessibleWidget(form, QAccessible::Dialog) {}
+
+    int childCount() const override { return static_cast<int>(children().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = children();
+        if (index < 0 || index >= shown.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(shown[index]);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        return children().indexOf(qobject_cast<QWidget*>(child->object()));
+    }
+
+private:
+    QList<QWidget*> children() const {
+        const auto* form = static_cast<const tTopForm*>(object());
+        QList<QWidget*> shown;
+        for (QObject* o : form->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow())
+                continue;
+            const bool rowPart = std::find(form->N.begin(), form->N.end(), w) != form->N.end() ||
+                                 std::find(form->C.begin(), form->C.end(), w) != form->C.end();
+            if (!rowPart)
+                shown.append(w);
+        }
+        return shown;
+    }
+};
+
+QAccessibleInterface* topFormAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(tTopForm::staticMetaObject.className()))
+        return new TopFormAccessible(static_cast<tTopForm*>(object));
+    return nullptr;
+}
 
 // The check mark of the OK button, drawn here so that it looks the same with or without an icon
 // theme.
@@ -79,6 +128,11 @@ QLabel* headerLabel(QWidget* parent, const QString& name, const QString& caption
 
 tTopForm::tTopForm(tMainForm* mainForm)
     : QDialog(mainForm, dialogFrameFlags()), mainForm_(mainForm) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(topFormAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("TopForm"));
     setWindowTitle(QStringLiteral("A legjobb eredmények"));
     setFont(dialogFont());
@@ -120,6 +174,16 @@ void tTopForm::FillRow(int r, bool bold) {
     font.setBold(bold);
     for (QLabel* label : {L[i], N[i], C[i]})
         label->setFont(font);
+
+    // The whole row as one text for a screen reader, the new row marked as such.
+    QString row = L[i]->text();
+    if (mainForm_->TopScores[i] < 1)
+        row += QStringLiteral(" üres");
+    else
+        row += QStringLiteral(" %1, %2 pont").arg(N[i]->text(), C[i]->text());
+    if (bold)
+        row += QStringLiteral(", új eredmény");
+    L[i]->setAccessibleName(row);
 }
 
 void tTopForm::ShowResults(int row) {

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "pads/PadPanel.h"
+#include "settings/RegistryKey.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -17,6 +18,34 @@
 #include <stdexcept>
 
 using namespace TestSupport;
+
+namespace {
+
+// A settings store that opens for reading as an empty one and cannot be opened for writing.
+class UnwritableKey : public RegistryKey {
+public:
+    bool openKeyReadOnly(const std::string&) override { return false; }
+    bool openKey(const std::string&, bool) override {
+        triedWrite_ = true;
+        return false;
+    }
+    std::string openError() const override { return triedWrite_ ? "Access denied" : ""; }
+    bool valueExists(const std::string&) override { return false; }
+    RegType getDataType(const std::string&) override { return RegType::None; }
+    std::int32_t readInteger(const std::string&) override { return 0; }
+    bool readBool(const std::string&) override { return false; }
+    std::string readString(const std::string&) override { return {}; }
+    void writeInteger(const std::string&, std::int32_t) override {}
+    void writeBool(const std::string&, bool) override {}
+    void writeString(const std::string&, const std::string&) override {}
+    bool deleteValue(const std::string&) override { return false; }
+    void closeKey() override {}
+
+private:
+    bool triedWrite_ = false;
+};
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -180,6 +209,48 @@ private slots:
         QVERIFY(!form->SeqHead);
         QCOMPARE(form->SeqLength, 0);
         QVERIFY(errors().isEmpty());
+    }
+
+    // Catches the error box about saving shown over a window that still looks alive.
+    void windowIsHiddenBeforeTheSettingsAreSaved() {
+        MainFormDevices devices = silentDevices();
+        devices.registryKey = [] { return std::unique_ptr<RegistryKey>(new UnwritableKey); };
+        auto form = makeForm(std::move(devices));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QStringList seen;
+        ErrorBox::setSink([&](const QString& text) {
+            seen.append(text + (form->isVisible() ? " (window shown)" : " (window hidden)"));
+        });
+        form->mExit->trigger();
+        installErrorSink();
+        QCOMPARE(seen, QStringList{"Access denied. (window hidden)"});
+        QVERIFY(form->formDestroyed());
+    }
+
+    // Catches the window pushed away from its place on a screen where it fits.
+    void windowOpensAtItsPlaceWhenItFits() {
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->frameGeometry().topLeft(), QPoint(192, 114));
+    }
+
+    // Catches the bar drawn in the window's 11-pixel face while its menus use the desktop's.
+    void menuBarAndMenusShareTheDesktopMenuFace() {
+        const QFont desktopMenus = QApplication::font("QMenu");
+        QFont face(QStringLiteral("Liberation Serif"));
+        face.setPixelSize(15);
+        QApplication::setFont(face, "QMenu");
+        auto form = makeForm();
+        QApplication::setFont(desktopMenus, "QMenu");
+        for (QWidget* menu :
+             {static_cast<QWidget*>(form->MainMenu1), static_cast<QWidget*>(form->mGame),
+              static_cast<QWidget*>(form->mOptions), static_cast<QWidget*>(form->mSpeed)}) {
+            const QFontInfo info(menu->font());
+            QCOMPARE(info.family(), QStringLiteral("Liberation Serif"));
+            QCOMPARE(info.pixelSize(), 15);
+        }
     }
 
     void exitCommandClosesTheWindow() {

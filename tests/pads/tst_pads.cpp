@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 using namespace TestSupport;
 
@@ -35,11 +36,54 @@ QRgb pixel(const QImage& image, QPoint p) {
     return image.pixel(p) & 0xffffff;
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint local) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-    QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+// One step of a mouse script: "press R B" presses the right button over pad B.
+// Buttons: L, R, M, Back, Fwd. Places: A (the right pad of step 1), B (a wrong pad), bg (the
+// window's background), label (the score label), out (off the window).
+struct MouseStep {
+    bool press;
+    Qt::MouseButton button;
+    QString place;
+};
+
+QList<MouseStep> parseScript(const QString& script) {
+    const std::map<QString, Qt::MouseButton> buttons{{"L", Qt::LeftButton},
+                                                     {"R", Qt::RightButton},
+                                                     {"M", Qt::MiddleButton},
+                                                     {"Back", Qt::BackButton},
+                                                     {"Fwd", Qt::ForwardButton}};
+    QList<MouseStep> steps;
+    for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(' ', Qt::SkipEmptyParts);
+        steps.append({words[0] == "press", buttons.at(words[1]), words[2]});
+    }
+    return steps;
 }
+
+// Where a place of a mouse script lies, in the window's coordinates.
+QPoint placePoint(const tMainForm& form, const QString& place, PadIndex a, PadIndex b) {
+    if (place == "A")
+        return padPoint(form, a);
+    if (place == "B")
+        return padPoint(form, b);
+    if (place == "bg")
+        return form.centralWidget()->mapTo(&form, QPoint(2, 350));
+    if (place == "label")
+        return form.CtrLbl->mapTo(&form, form.CtrLbl->rect().center());
+    return QPoint(form.width() + 40, form.height() / 2); // off the window
+}
+
+// Counts the double clicks that a window's widgets are offered.
+class DoubleClickSpy : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            ++count;
+        return false;
+    }
+};
 
 // Records the keys that reach it, to show which keys the window consumed.
 class KeySpy : public QWidget {
@@ -132,12 +176,13 @@ private slots:
         }
         const GamePhase phase = form->Phase;
         QVERIFY(phase != gpAnswer);
+        QWindow* window = pointerWindow(*form);
         for (PadIndex pad = 1; pad <= PadCount; ++pad) {
             const QColor before = form->Pads[pad]->color();
-            QTest::mousePress(form->Pads[pad], Qt::LeftButton);
+            QTest::mousePress(window, Qt::LeftButton, {}, padPoint(*form, pad));
             QVERIFY(!form->Pads[pad]->lowered());
             QCOMPARE(form->Pads[pad]->color(), before);
-            QTest::mouseRelease(form->Pads[pad], Qt::LeftButton);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, padPoint(*form, pad));
         }
         QCOMPARE(form->Phase, phase);
         QCOMPARE(form->Score, 0);
@@ -148,71 +193,157 @@ private slots:
         auto form = makeForm();
         form->StartClick();
         tick(*form, 16); // the last tick of the dark stretch after the only step
-        PadPanel* right = form->Pads[rightPad(*form, 1)];
-        QTest::mousePress(right, Qt::LeftButton);
-        QVERIFY(!right->lowered());
+        const PadIndex right = rightPad(*form, 1);
+        QWindow* window = pointerWindow(*form);
+        QTest::mousePress(window, Qt::LeftButton, {}, padPoint(*form, right));
+        QVERIFY(!form->Pads[right]->lowered());
         tick(*form, 1);
         QCOMPARE(form->Phase, gpAnswer);
-        QTest::mouseRelease(right, Qt::LeftButton);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, padPoint(*form, right));
         QCOMPARE(form->Score, 1);
     }
 
     void releaseAfterRestartIsNotJudged() {
         auto form = formInAnswer();
-        PadPanel* wrong = form->Pads[wrongPad(*form, 1)];
-        QTest::mousePress(wrong, Qt::LeftButton);
+        const PadIndex wrongIndex = wrongPad(*form, 1);
+        PadPanel* wrong = form->Pads[wrongIndex];
+        QWindow* window = pointerWindow(*form);
+        QTest::mousePress(window, Qt::LeftButton, {}, padPoint(*form, wrongIndex));
         QVERIFY(wrong->lowered());
         form->mGameNew->trigger();
         QVERIFY(!wrong->lowered());
-        QTest::mouseRelease(wrong, Qt::LeftButton);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, padPoint(*form, wrongIndex));
         QCOMPARE(form->Phase, gpShowDark); // the fresh game goes on, nothing was judged
         QCOMPARE(form->SeqPos, 0);
     }
 
-    // Where each button's release lands: the left button keeps its pad; the others judge
-    // whatever pad is under the pointer, or nothing.
-    void releaseGoesWhereTheButtonSays_data() {
-        QTest::addColumn<int>("button");
-        QTest::addColumn<int>("releaseOver"); // a pad number, or 0 for off the pads
-        QTest::addColumn<bool>("judgesPressedPad");
-        QTest::addColumn<bool>("judgesOtherPad");
-        QTest::newRow("left, off the pads") << int(Qt::LeftButton) << 0 << true << false;
-        QTest::newRow("left, over another pad") << int(Qt::LeftButton) << 1 << true << false;
-        QTest::newRow("right, over another pad") << int(Qt::RightButton) << 1 << false << true;
-        QTest::newRow("right, off the pads") << int(Qt::RightButton) << 0 << false << false;
-        QTest::newRow("middle, over another pad") << int(Qt::MiddleButton) << 1 << false << true;
+    // Mouse routing by the capture rule, through the window as a real pointer's events arrive.
+    // A is the right pad of round 1, B a wrong one. Judged: "A" (score 1, the round is over),
+    // "B" (the game is over), or "none" (the turn goes on); lowered: the pads still down then.
+    void mouseFollowsTheCaptureRule_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("judged");
+        QTest::addColumn<QString>("lowered");
+        // The left button captures the mouse for the pad it pressed.
+        QTest::newRow("left on A, released off the window") << "press L A; release L out"
+                                                            << "A"
+                                                            << "";
+        QTest::newRow("left on A, released over B") << "press L A; release L B"
+                                                    << "A"
+                                                    << "";
+        QTest::newRow("left on B, released over A") << "press L B; release L A"
+                                                    << "B"
+                                                    << "";
+        // The right and middle buttons capture nothing: the release goes where the pointer is.
+        QTest::newRow("right on B, released over A") << "press R B; release R A"
+                                                     << "A"
+                                                     << "";
+        QTest::newRow("middle on B, released over A") << "press M B; release M A"
+                                                      << "A"
+                                                      << "";
+        QTest::newRow("right on A, released off the pads") << "press R A; release R bg"
+                                                           << "none"
+                                                           << "A";
+        QTest::newRow("middle on A, released off the window") << "press M A; release M out"
+                                                              << "none"
+                                                              << "A";
+        // Right or middle held on one pad, then a left press on another: that one is pressed
+        // and captures the mouse.
+        QTest::newRow("right held on B, left click on A")
+            << "press R B; press L A; release L A; release R A"
+            << "A"
+            << "";
+        QTest::newRow("middle held on B, left click on A")
+            << "press M B; press L A; release L A; release M A"
+            << "A"
+            << "";
+        QTest::newRow("right held on A, left on B released off the window")
+            << "press R A; press L B; release L out; release R out"
+            << "B"
+            << "A"; // the game ended on B; A, still held then, stays down
+        QTest::newRow("right held on B, left on A released over B, right released off the pads")
+            << "press R B; press L A; release L B; release R bg"
+            << "A"
+            << "";
+        // Pressed off the pads, released over one: without a capture the pad is judged.
+        QTest::newRow("right on the background, released over A") << "press R bg; release R A"
+                                                                  << "A"
+                                                                  << "";
+        QTest::newRow("right on the label, released over A") << "press R label; release R A"
+                                                             << "A"
+                                                             << "";
+        QTest::newRow("middle on the background, released over A") << "press M bg; release M A"
+                                                                   << "A"
+                                                                   << "";
+        // The left button held on a pad keeps every event for that pad, the right click too.
+        QTest::newRow("left held on A, right click over B")
+            << "press L A; press R B; release R B; release L B"
+            << "A"
+            << "";
+        QTest::newRow("left held on B, right click over A")
+            << "press L B; press R A; release R A; release L A"
+            << "B"
+            << "";
+        // The left button pressed off the pads captures for what it pressed there.
+        QTest::newRow("left on the background, released over A") << "press L bg; release L A"
+                                                                 << "none"
+                                                                 << "";
+        QTest::newRow("left on the label, released over A") << "press L label; release L A"
+                                                            << "none"
+                                                            << "";
+        // The side buttons reach no control.
+        QTest::newRow("back button on A") << "press Back A; release Back A"
+                                          << "none"
+                                          << "";
+        QTest::newRow("forward button on A") << "press Fwd A; release Fwd A"
+                                             << "none"
+                                             << "";
+        QTest::newRow("back held on B, left click on A")
+            << "press Back B; press L A; release L A; release Back A"
+            << "A"
+            << "";
     }
-    void releaseGoesWhereTheButtonSays() {
-        QFETCH(int, button);
-        QFETCH(int, releaseOver);
-        QFETCH(bool, judgesPressedPad);
-        QFETCH(bool, judgesOtherPad);
+    void mouseFollowsTheCaptureRule() {
+        QFETCH(QString, script);
+        QFETCH(QString, judged);
+        QFETCH(QString, lowered);
         auto form = formInAnswer();
         form->show();
-        const PadIndex right = rightPad(*form, 1);
-        const PadIndex other = right % PadCount + 1;
-        // Pressing the other pad, the "other" release target is the right one, and vice versa:
-        // the judged pad is right exactly when the release judges the right pad.
-        PadPanel* pressed = form->Pads[judgesPressedPad ? right : other];
-        PadPanel* target = form->Pads[judgesPressedPad ? other : right];
-        const QPoint releaseAt = releaseOver
-                                     ? pressed->mapFrom(form.get(), target->geometry().center())
-                                     : pressed->mapFrom(form.get(), QPoint(2, 350));
-        const auto b = static_cast<Qt::MouseButton>(button);
-        sendMouse(pressed, QEvent::MouseButtonPress, b, QPoint(50, 40));
-        QVERIFY(pressed->lowered());
-        sendMouse(pressed, QEvent::MouseButtonRelease, b, releaseAt);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QWindow* window = form->windowHandle();
+        const PadIndex a = rightPad(*form, 1);
+        const PadIndex b = wrongPad(*form, 1);
 
-        if (judgesPressedPad || judgesOtherPad) {
-            QCOMPARE(form->Score, 1); // the right pad was judged
+        for (const MouseStep& step : parseScript(script)) {
+            const QPoint at = placePoint(*form, step.place, a, b);
+            if (step.place == "out")
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression("Mouse event at .* outside target window"));
+            if (step.press)
+                QTest::mousePress(window, step.button, {}, at);
+            else
+                QTest::mouseRelease(window, step.button, {}, at);
+        }
+
+        if (judged == "A") {
+            QCOMPARE(form->Score, 1);
             QCOMPARE(form->Phase, gpShowDark);
+        } else if (judged == "B") {
+            QCOMPARE(form->Score, 0);
+            QCOMPARE(form->Phase, gpIdle);
         } else {
-            QCOMPARE(form->Score, 0); // nothing judged: the turn goes on
             QCOMPARE(form->Phase, gpAnswer);
             QCOMPARE(form->SeqPos, 0);
-            QVERIFY(pressed->lowered()); // stays down and lit until raised again
-            QCOMPARE(pressed->color(), QColor::fromRgb(PadLooks[pressed->Tag()].lit));
         }
+        QString down;
+        for (PadIndex pad : {a, b})
+            if (form->Pads[pad]->lowered())
+                down += pad == a ? "A" : "B";
+        QCOMPARE(down, lowered);
+        // A pad left down stays lit until it is raised again.
+        for (PadIndex pad : {a, b})
+            if (form->Pads[pad]->lowered())
+                QCOMPARE(form->Pads[pad]->color(), QColor::fromRgb(PadLooks[pad].lit));
     }
 
     // Catches a double click that swallows its second press.
@@ -231,13 +362,12 @@ private slots:
         const int before = form->Score;
         for (int p = 1; p <= n - 2; ++p)
             clickPad(*form, rightPad(*form, p));
-        PadPanel* pad = form->Pads[rightPad(*form, n)];
-        sendMouse(pad, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(10, 10));
-        sendMouse(pad, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(10, 10));
-        QCOMPARE(form->SeqPos, n - 1);
-        sendMouse(pad, QEvent::MouseButtonDblClick, Qt::LeftButton, QPoint(10, 10));
-        QVERIFY(pad->lowered());
-        sendMouse(pad, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(10, 10));
+        DoubleClickSpy spy;
+        QWindow* window = pointerWindow(*form);
+        window->installEventFilter(&spy);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, padPoint(*form, rightPad(*form, n)));
+        window->removeEventFilter(&spy);
+        QCOMPARE(spy.count, 1); // Qt did see a double click
         QCOMPARE(form->Score, before + n);
         QCOMPARE(form->SeqLength, n + 1); // the round was complete
     }
@@ -330,8 +460,7 @@ private slots:
         const PadIndex wrong = wrongPad(*form, 1);
         const PadIndex held = wrong % PadCount + 1;
         sendKey(form.get(), QEvent::KeyPress, PadKeyTable[held].arrow, Qt::NoModifier);
-        QTest::mousePress(form->Pads[wrong], Qt::LeftButton);
-        QTest::mouseRelease(form->Pads[wrong], Qt::LeftButton);
+        clickPad(*form, wrong);
         QCOMPARE(form->Phase, gpIdle);
         QVERIFY(form->Pads[held]->lowered());
         QVERIFY(!form->Pads[wrong]->lowered());

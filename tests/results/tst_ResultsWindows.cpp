@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 using namespace ResultsDriving;
 using namespace TestSupport;
 
@@ -25,19 +27,26 @@ private slots:
     void topFormClosesByOkAndCloseBoxButNotEsc();
     void menuCommandWithoutResultsWindowDoesNothing();
     void nameBoxHoldsItsLayoutAndTexts();
+    void enterInTheNameBoxPressesTheFocusedButton_data();
+    void enterInTheNameBoxPressesTheFocusedButton();
+    void rightToLeftNamesStayAtTheLeftEdge_data();
+    void rightToLeftNamesStayAtTheLeftEdge();
 };
 
 void ResultsWindowsTest::topFormControlsSitWhereTheyBelong_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<int>("alignment"); // horizontal alignment; 0 for the button
+    // Absolute: a right-to-left name or score is not flipped to the other edge.
+    const int right = int(Qt::AlignRight | Qt::AlignAbsolute);
+    const int left = int(Qt::AlignLeft | Qt::AlignAbsolute);
 
-    QTest::newRow("L1") << "L1" << QRect(4, 24, 17, 17) << int(Qt::AlignRight);
-    QTest::newRow("N1") << "N1" << QRect(28, 24, 185, 17) << int(Qt::AlignLeft);
-    QTest::newRow("C1") << "C1" << QRect(220, 24, 45, 17) << int(Qt::AlignRight);
-    QTest::newRow("L5") << "L5" << QRect(4, 104, 17, 17) << int(Qt::AlignRight);
-    QTest::newRow("N10") << "N10" << QRect(28, 204, 185, 17) << int(Qt::AlignLeft);
-    QTest::newRow("C10") << "C10" << QRect(220, 204, 45, 17) << int(Qt::AlignRight);
+    QTest::newRow("L1") << "L1" << QRect(4, 24, 17, 17) << right;
+    QTest::newRow("N1") << "N1" << QRect(28, 24, 185, 17) << left;
+    QTest::newRow("C1") << "C1" << QRect(220, 24, 45, 17) << right;
+    QTest::newRow("L5") << "L5" << QRect(4, 104, 17, 17) << right;
+    QTest::newRow("N10") << "N10" << QRect(28, 204, 185, 17) << left;
+    QTest::newRow("C10") << "C10" << QRect(220, 204, 45, 17) << right;
     QTest::newRow("BitBtn1") << "BitBtn1" << QRect(112, 232, 75, 25) << 0;
 }
 
@@ -270,6 +279,78 @@ void ResultsWindowsTest::nameBoxHoldsItsLayoutAndTexts() {
                             Qt::WindowContextHelpButtonHint)));
     const QPoint screenCentre = w.form->screen()->geometry().center();
     QVERIFY2((seen.centre - screenCentre).manhattanLength() <= 2, "centred on the screen");
+}
+
+void ResultsWindowsTest::enterInTheNameBoxPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("Return in the field") << "field" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter in the field") << "field" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on OK") << "OK" << int(Qt::Key_Return) << true;
+    QTest::newRow("Return on Cancel") << "Cancel" << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter on Cancel") << "Cancel" << int(Qt::Key_Enter) << false;
+}
+
+// Catches Enter pressing OK while the focus is on Cancel (the input box it stands for moves the
+// default to the focused button).
+void ResultsWindowsTest::enterInTheNameBoxPressesTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, accepted);
+    Windows w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QString offered = QStringLiteral("Régi Név");
+    const QString typed = QStringLiteral("Új Név");
+    whenModal([&](QWidget* widget) {
+        auto* box = qobject_cast<NameEntryDialog*>(widget);
+        if (!box) {
+            widget->close();
+            return;
+        }
+        box->nameEdit()->setText(typed);
+        QWidget* target = box->nameEdit();
+        if (focus == QLatin1String("OK"))
+            target = box->okButton();
+        else if (focus == QLatin1String("Cancel"))
+            target = box->cancelButton();
+        box->activateWindow();
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        if (box->isVisible()) // a box that did not react would hang the test
+            box->reject();
+    });
+    const QString name = NameEntryDialog::ask(w.form.get(), QStringLiteral("Gratulálunk! 2 pont!"),
+                                              QStringLiteral("Az EDDIGI LEGJOBB! Neve:"), offered);
+    QCOMPARE(name, accepted ? typed : offered);
+}
+
+void ResultsWindowsTest::rightToLeftNamesStayAtTheLeftEdge_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Latin") << QStringLiteral("Kovács");
+    QTest::newRow("Hebrew") << QStringLiteral("שלום");
+    QTest::newRow("Arabic") << QStringLiteral("مرحبا");
+}
+
+// Catches a right-to-left name flipped to the right edge of the name column.
+void ResultsWindowsTest::rightToLeftNamesStayAtTheLeftEdge() {
+    QFETCH(QString, name);
+    Windows w;
+    w.setTable({name + QStringLiteral(":5")});
+    w.top->FillRow(1, false);
+    const QImage image = w.top->N[1]->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right >= 0, "the name was drawn");
+    QVERIFY2(left <= 3, qPrintable(QStringLiteral("starts at %1").arg(left)));
+    QVERIFY2(right < image.width() / 2, qPrintable(QStringLiteral("ends at %1").arg(right)));
 }
 
 MNEMORA_TEST_MAIN(ResultsWindowsTest)

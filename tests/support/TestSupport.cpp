@@ -58,8 +58,19 @@ PadIndex wrongPad(const tMainForm& form, int p) {
     return form.SequenceAt(p) % PadCount + 1;
 }
 
+QWindow* pointerWindow(tMainForm& form) {
+    if (!form.windowHandle())
+        form.winId();
+    return form.windowHandle();
+}
+
+QPoint padPoint(const tMainForm& form, PadIndex pad) {
+    const PadPanel* panel = form.Pads[static_cast<std::size_t>(pad)];
+    return panel->mapTo(&form, panel->rect().center());
+}
+
 void clickPad(tMainForm& form, PadIndex pad) {
-    QTest::mouseClick(form.Pads[static_cast<std::size_t>(pad)], Qt::LeftButton);
+    QTest::mouseClick(pointerWindow(form), Qt::LeftButton, {}, padPoint(form, pad));
 }
 
 void playRound(tMainForm& form) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -46,7 +47,12 @@ int tickUntilAnswer(tMainForm& form, int limit = 100000);
 // The pad that is right, and one that is wrong, at position p of the sequence.
 PadIndex rightPad(const tMainForm& form, int p);
 PadIndex wrongPad(const tMainForm& form, int p);
-// A pad press and release by the left mouse button, through the real widget.
+// The main window's own window, where a real pointer's events arrive; created (not shown) if the
+// form has none yet. Mouse tests send their events here, never straight to a pad.
+QWindow* pointerWindow(tMainForm& form);
+// The centre of a pad in the window's coordinates.
+QPoint padPoint(const tMainForm& form, PadIndex pad);
+// A pad press and release by the left mouse button, through the window.
 void clickPad(tMainForm& form, PadIndex pad);
 // Repeats the whole current round correctly by mouse (the phase must be gpAnswer).
 void playRound(tMainForm& form);
