@@ -14,6 +14,11 @@ std::u16string utf16FromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
 
+// One code point appended as UTF-8; the tests tell the halves of a UTF-16 surrogate pair.
+void appendUtf8(std::string& out, char32_t cp);
+bool isHighSurrogate(char16_t unit);
+bool isLowSurrogate(char16_t unit);
+
 bool isValidUtf8(std::string_view text);
 bool isValidUtf16(std::u16string_view text);
 
