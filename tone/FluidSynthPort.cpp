@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,7 +31,7 @@ struct FluidLibrary {
     decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
-    decltype(&::new_fluid_audio_driver) new_fluid_audio_driver = nullptr;
+    decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2 = nullptr;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
@@ -65,7 +66,7 @@ const FluidLibrary& fluid() {
         f.loaded = bind(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
         f.loaded = bind(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
         f.loaded = bind(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
-        f.loaded = bind(synth, "new_fluid_audio_driver", f.new_fluid_audio_driver) && f.loaded;
+        f.loaded = bind(synth, "new_fluid_audio_driver2", f.new_fluid_audio_driver2) && f.loaded;
         f.loaded =
             bind(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
         f.loaded =
@@ -81,11 +82,18 @@ const FluidLibrary& fluid() {
     return library;
 }
 
-// The synthesizer's own buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
+// The ALSA fallback's buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
 constexpr int PeriodSize = 256;
 constexpr int Periods = 2;
 // The game sounds one tone at a time.
 constexpr int Polyphony = 16;
+// The instrument of every tone, counted from 0.
+constexpr int Instrument = 81;
+// A channel that never sounds keeps the instrument selected, so that its samples are read once,
+// on the loading thread, and not again with every program change on channel 1.
+constexpr int HoldingChannel = 1;
+// How long open() may wait for the sound server before it tries the next output.
+constexpr std::chrono::milliseconds ServerWait{35};
 
 constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
     "/usr/share/sounds/sf3/default-GM.sf3",
@@ -142,7 +150,7 @@ std::unique_ptr<MidiPort> makeSystemMidiPort() {
 struct FluidSynthPort::Fluid {
     Settings settings; // kept for the life of the port: the synthesizer and driver read it
     Synth synth;
-    Driver driver; // declared last, so it stops rendering before the synthesizer goes
+    Driver alsa; // the ALSA output while it plays
 };
 
 FluidSynthPort::FluidSynthPort(Options options)
@@ -162,9 +170,6 @@ FluidSynthPort::FluidSynthPort(Options options)
     fluid().fluid_settings_setint(settings, "synth.polyphony", Polyphony);
     fluid().fluid_settings_setint(settings, "audio.period-size", PeriodSize);
     fluid().fluid_settings_setint(settings, "audio.periods", Periods);
-    // Otherwise the PulseAudio driver sets an environment variable from the loading thread,
-    // racing with whatever reads the environment on the interface thread.
-    fluid().fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
 }
 
 FluidSynthPort::~FluidSynthPort() {
@@ -193,42 +198,117 @@ std::string FluidSynthPort::defaultSoundFont() {
     return {};
 }
 
+PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
+    PulseOutput::Buffering buffering;
+    buffering.targetFrames = 882;     // 20 ms at 44.1 kHz
+    buffering.minRequestFrames = 221; // 5 ms
+    buffering.prebufferFrames = -1;
+    buffering.adjustLatency = true;
+    return buffering;
+}
+
 bool FluidSynthPort::open() {
     close();
     const std::string soundFont =
         options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
     if (!fluid_->settings || !isReadableFile(soundFont))
         return false;
+    failureReported_ = false;
     if (!options_.audio) {
         const bool loaded = load(soundFont);
         std::lock_guard lock(mutex_);
         state_ = loaded ? State::Ready : State::Closed;
         return loaded;
     }
+    if (!openOutput())
+        return false;
     {
         std::lock_guard lock(mutex_);
         state_ = State::Loading;
     }
     loader_ = std::thread([this, soundFont] {
         const bool loaded = load(soundFont);
-        std::function<void()> reportFailure;
         {
             std::lock_guard lock(mutex_);
             if (loaded) {
                 for (std::uint32_t message : pending_)
                     apply(message);
+                // The output renders the synthesizer from here on.
+                playing_ = fluid_->synth.get();
                 state_ = State::Ready;
             } else {
                 state_ = State::Failed;
-                reportFailure = failureHandler_;
             }
             pending_.clear();
         }
         settled_.notify_all();
-        if (reportFailure)
+        if (!loaded)
             reportFailure();
     });
     return true;
+}
+
+bool FluidSynthPort::openOutput() {
+    const auto deadline = std::chrono::steady_clock::now() + ServerWait;
+    const int rate = static_cast<int>(sampleRate());
+    for (Output output : options_.outputs) {
+        bool opened = false;
+        if (output == Output::Pulse) {
+            opened = pulse_.open(
+                rate, options_.buffering, options_.realtimePriority,
+                [this](float* out, int frames) { renderInterleaved(out, frames); },
+                [this] { reportFailure(); }, deadline);
+        } else if (output == Output::Alsa) {
+            fluid_settings_t* settings = fluid_->settings.get();
+            fluid().fluid_settings_setint(settings, "audio.realtime-prio",
+                                          options_.realtimePriority ? 60 : 0);
+            if (fluid().fluid_settings_setstr(settings, "audio.driver", "alsa") == FLUID_OK) {
+                const fluid_audio_func_t callback = [](void* self, int frames, int, float*[],
+                                                       int outputs, float* out[]) {
+                    auto* port = static_cast<FluidSynthPort*>(self);
+                    if (outputs < 2)
+                        return FLUID_OK;
+                    std::fill(out[0], out[0] + frames, 0.0f);
+                    std::fill(out[1], out[1] + frames, 0.0f);
+                    if (void* synth = port->playing_.load())
+                        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames,
+                                                        out[0], 0, 1, out[1], 0, 1);
+                    return FLUID_OK;
+                };
+                Driver driver(fluid().new_fluid_audio_driver2(settings, callback, this));
+                std::lock_guard lock(mutex_);
+                fluid_->alsa = std::move(driver);
+                opened = fluid_->alsa != nullptr;
+            }
+        }
+        if (opened) {
+            std::lock_guard lock(mutex_);
+            output_ = output;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FluidSynthPort::renderInterleaved(float* out, int frames) {
+    if (void* synth = playing_.load()) {
+        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, out, 0, 2, out,
+                                        1, 2);
+        return;
+    }
+    std::fill(out, out + 2 * frames, 0.0f);
+}
+
+void FluidSynthPort::reportFailure() {
+    if (failureReported_.exchange(true))
+        return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(handlerMutex_);
+        handler = failureHandler_;
+    }
+    if (handler)
+        handler();
 }
 
 bool FluidSynthPort::load(const std::string& soundFont) {
@@ -237,27 +317,16 @@ bool FluidSynthPort::load(const std::string& soundFont) {
     if (!synth)
         return false;
     // Without resetting the presets no channel selects an instrument yet, so loading reads only
-    // the SoundFont's directory; the first program change reads that instrument's samples.
+    // the SoundFont's directory; selecting the instrument reads its samples, here rather than
+    // with the first tone.
     if (fluid().fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
         return false;
-    Driver driver;
-    if (options_.audio) {
-        for (const std::string& name : options_.drivers) {
-            if (fluid().fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
-                continue;
-            driver.reset(fluid().new_fluid_audio_driver(settings, synth.get()));
-            if (driver)
-                break;
-        }
-        if (!driver)
-            return false;
-    }
+    if (fluid().fluid_synth_program_change(synth.get(), HoldingChannel, Instrument) != FLUID_OK)
+        return false;
     std::lock_guard lock(mutex_);
     fluid_->synth = std::move(synth);
-    fluid_->driver = std::move(driver);
     return true;
 }
-
 void FluidSynthPort::send(std::uint32_t message) {
     std::lock_guard lock(mutex_);
     if (state_ == State::Ready)
@@ -289,25 +358,32 @@ void FluidSynthPort::apply(std::uint32_t message) {
 }
 
 void FluidSynthPort::close() {
+    // The output stops first, so that nothing renders the synthesizer as it goes. The lock is
+    // not held meanwhile: the output's thread may be reporting a loss.
+    pulse_.close();
+    Driver alsa;
+    {
+        std::lock_guard lock(mutex_);
+        alsa = std::move(fluid_->alsa);
+    }
+    alsa.reset();
     // A load under way cannot be cut short; it is waited for and then undone.
     if (loader_.joinable())
         loader_.join();
-    Driver driver;
+    playing_ = nullptr;
     Synth synth;
     {
         std::lock_guard lock(mutex_);
-        driver = std::move(fluid_->driver);
         synth = std::move(fluid_->synth);
         pending_.clear();
         state_ = State::Closed;
+        output_ = Output::None;
     }
-    // The driver stops rendering before the synthesizer goes.
-    driver.reset();
     synth.reset();
 }
 
 void FluidSynthPort::setFailureHandler(std::function<void()> handler) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(handlerMutex_);
     failureHandler_ = std::move(handler);
 }
 
@@ -328,7 +404,7 @@ void FluidSynthPort::waitUntilSettled() const {
 
 void FluidSynthPort::render(float* left, float* right, int frames) {
     std::lock_guard lock(mutex_);
-    if (state_ == State::Ready && !fluid_->driver) {
+    if (state_ == State::Ready && !options_.audio) {
         fluid().fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
         return;
     }
@@ -345,11 +421,19 @@ double FluidSynthPort::sampleRate() const {
 }
 
 double FluidSynthPort::bufferSeconds() const {
-    int periodSize = 0;
-    int periods = 0;
-    if (!fluid_->settings)
+    const double rate = sampleRate();
+    if (rate <= 0)
         return 0;
-    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.period-size", &periodSize);
-    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.periods", &periods);
-    return periodSize * periods / sampleRate();
+    if (output() == Output::Alsa)
+        return PeriodSize * Periods / rate;
+    return options_.buffering.targetFrames / rate;
+}
+
+FluidSynthPort::Output FluidSynthPort::output() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+int FluidSynthPort::underflows() const {
+    return pulse_.underflows();
 }

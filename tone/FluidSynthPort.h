@@ -5,7 +5,9 @@
 #pragma once
 
 #include "tone/MidiPort.h"
+#include "tone/PulseOutput.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,15 +17,23 @@
 
 class FluidSynthPort : public MidiPort {
 public:
+    // Where the synthesizer plays: our own stream on the sound server, or FluidSynth's ALSA
+    // driver where no server answers. Not jack: its driver can start a server of its own and
+    // report success while nothing is heard.
+    enum class Output { None, Pulse, Alsa };
+
     struct Options {
         // The SoundFont to load; empty for the system's default General MIDI one.
         std::string soundFont;
         // Without audio nothing is played: the owner takes the sound from render(). The
         // synthesizer is then ready as soon as open() returns.
         bool audio = true;
-        // Tried in this order. Not jack: its driver can start a server of its own and report
-        // success while nothing is heard.
-        std::vector<std::string> drivers{"pulseaudio", "alsa"};
+        // Tried in this order.
+        std::vector<Output> outputs{Output::Pulse, Output::Alsa};
+        // The sound server's buffering for the stream.
+        PulseOutput::Buffering buffering = defaultBuffering();
+        // Whether the output thread asks for real-time priority (granted only where allowed).
+        bool realtimePriority = true;
     };
 
     explicit FluidSynthPort(Options options);
@@ -32,31 +42,40 @@ public:
     FluidSynthPort(const FluidSynthPort&) = delete;
     FluidSynthPort& operator=(const FluidSynthPort&) = delete;
 
-    // False at once when no SoundFont can be found. With audio, the SoundFont is loaded and the
-    // driver started on a thread of its own, since that takes longer than the interface may
-    // wait; messages sent meanwhile are played once it is done, and the failure handler is
-    // called if it cannot be done.
+    // False at once when no SoundFont can be found or no output opens; the output is opened
+    // (or refused) before this returns, within a few tens of milliseconds. With audio, the
+    // SoundFont then loads on a thread of its own, since that takes longer than the interface
+    // may wait: the output plays silence meanwhile, messages sent meanwhile are played once it
+    // is done, and the failure handler is called if it cannot be done.
     bool open() override;
     // Channel 1 program change, note-on and control change; other messages are ignored.
     void send(std::uint32_t message) override;
     void close() override;
+    // Called, from another thread, when the SoundFont fails to load or the sound server or the
+    // stream is lost while open; at most once per opening.
     void setFailureHandler(std::function<void()> handler) override;
 
-    // True once the synthesizer plays: the SoundFont loaded and, with audio, the driver running.
+    // True once the synthesizer plays: the output open and the SoundFont loaded.
     bool ready() const;
     // True once an opening has failed in the background.
     bool failed() const;
     // Blocks until the opening has succeeded or failed (or no opening is under way).
     void waitUntilSettled() const;
+    // The output playing, or None.
+    Output output() const;
+    // The sound server's underruns of the stream since it opened.
+    int underflows() const;
 
     // Without audio: the next frames of the two output channels. Silence while not ready.
     void render(float* left, float* right, int frames);
-    // The synthesizer's own buffering: period size times periods, at its output rate.
+    // The buffering asked of the output, in seconds at its rate.
     double bufferSeconds() const;
     double sampleRate() const;
 
     // The SoundFont that open() loads when none is given, or empty when there is none.
     static std::string defaultSoundFont();
+    // The smallest buffering that keeps the stream free of drop-outs on a busy machine.
+    static PulseOutput::Buffering defaultBuffering();
 
 private:
     // The FluidSynth objects, kept out of this header.
@@ -64,18 +83,32 @@ private:
 
     enum class State { Closed, Loading, Ready, Failed };
 
-    // Creates the synthesizer, loads the SoundFont and starts the driver; true when all of it
-    // worked. Runs on the loading thread with audio, in open() without.
+    // Opens the first output of the options that opens; true when one did.
+    bool openOutput();
+    // Creates the synthesizer and loads the SoundFont; true when it worked. Runs on the loading
+    // thread with audio, in open() without.
     bool load(const std::string& soundFont);
     void apply(std::uint32_t message);
+    // Fills interleaved stereo frames from the synthesizer once it plays, else with silence.
+    // Runs on the output's thread.
+    void renderInterleaved(float* out, int frames);
+    void reportFailure();
 
     Options options_;
-    std::function<void()> failureHandler_;
     std::thread loader_;
+    PulseOutput pulse_;
+
+    mutable std::mutex handlerMutex_;
+    std::function<void()> failureHandler_;
+    std::atomic<bool> failureReported_ = false;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable settled_;
     State state_ = State::Closed;
+    Output output_ = Output::None;
     std::vector<std::uint32_t> pending_; // sent while loading, played once ready
-    std::unique_ptr<Fluid> fluid_;       // the synthesizer and driver are guarded by mutex_
+    std::unique_ptr<Fluid> fluid_;       // the synthesizer is guarded by mutex_
+    // The synthesizer the output renders, once it is loaded; the output is closed before it
+    // goes.
+    std::atomic<void*> playing_ = nullptr;
 };
