@@ -92,8 +92,9 @@ constexpr int Instrument = 81;
 // A channel that never sounds keeps the instrument selected, so that its samples are read once,
 // on the loading thread, and not again with every program change on channel 1.
 constexpr int HoldingChannel = 1;
-// How long open() may wait for the sound server before it tries the next output.
-constexpr std::chrono::milliseconds ServerWait{35};
+// How long open() waits for the sound server: it answers in 4 to 13 ms, and PipeWire's readies
+// a stream 15 to 40 ms later; the interface waits at most 50 ms in all.
+constexpr std::chrono::milliseconds ServerWait{40};
 
 constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
     "/usr/share/sounds/sf3/default-GM.sf3",

@@ -301,11 +301,14 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
     if (!connected)
         return false;
 
-    if (!c->waitUntilReady(true, deadline))
-        return false;
+    // A server that answered but is still setting the stream up when the time is over (PipeWire
+    // links a new stream's node first, which can take longer than the interface may wait) counts
+    // as open: should the stream fail after all, that is reported like a later loss.
+    c->waitUntilReady(true, deadline);
     // From here a failure is a loss and is reported; one that came in between is found here.
     c->opened = true;
-    if (c->contextState != PA_CONTEXT_READY || c->streamState != PA_STREAM_READY)
+    if (c->contextState != PA_CONTEXT_READY ||
+        !PA_STREAM_IS_GOOD(static_cast<pa_stream_state_t>(c->streamState.load())))
         return false;
     connection_ = std::move(c);
     return true;

@@ -12,7 +12,7 @@
 #include "settings/RegistryKey.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/FluidSynthPort.h"
-#include "tone/PulseAudioFixture.h"
+#include "tone/SoundServerFixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -94,7 +94,7 @@ int runOnce(int argc, char** argv, const std::string& soundFont) {
     devices.registryKey = [] { return std::unique_ptr<RegistryKey>(); };
     tMainForm form(std::move(devices));
     MonitorRecorder recorder(QProcessEnvironment::systemEnvironment(),
-                             QString::fromLatin1(PrivatePulseAudio::SinkName) + ".monitor");
+                             QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor");
     recorder.preallocate(10);
     if (!recorder.recordFor(0.1)) {
         std::printf("ERROR the sink cannot be recorded\n");
@@ -177,7 +177,7 @@ int runBlocking(const std::string& soundFont) {
 }
 
 // Runs this program once more with the arguments; the figures of its RESULT line.
-std::map<QString, double> child(const QStringList& arguments, const PrivatePulseAudio& pulse) {
+std::map<QString, double> child(const QStringList& arguments, const PrivateSoundServer& pulse) {
     QProcess process;
     process.setProcessEnvironment(pulse.clientEnvironment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -216,7 +216,7 @@ void summarize(const std::vector<std::map<QString, double>>& runs) {
 
 int runAll(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    PrivatePulseAudio pulse;
+    PrivateSoundServer pulse;
     const QString whyNot = pulse.start();
     if (!whyNot.isEmpty()) {
         std::printf("skipped: %s\n", qPrintable(whyNot));
