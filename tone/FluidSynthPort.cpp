@@ -26,7 +26,7 @@ struct FluidLibrary {
     decltype(&::fluid_settings_setstr) fluid_settings_setstr = nullptr;
     decltype(&::fluid_settings_dupstr) fluid_settings_dupstr = nullptr;
     decltype(&::fluid_settings_getint) fluid_settings_getint = nullptr;
-    decltype(&::fluid_settings_getnum) fluid_settings_getnum = nullptr;
+    decltype(&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
     decltype(&::fluid_free) fluid_free = nullptr;
     decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
@@ -61,7 +61,7 @@ const FluidLibrary& fluid() {
         f.loaded = bind(synth, "fluid_settings_setstr", f.fluid_settings_setstr) && f.loaded;
         f.loaded = bind(synth, "fluid_settings_dupstr", f.fluid_settings_dupstr) && f.loaded;
         f.loaded = bind(synth, "fluid_settings_getint", f.fluid_settings_getint) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_getnum", f.fluid_settings_getnum) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_setnum", f.fluid_settings_setnum) && f.loaded;
         f.loaded = bind(synth, "fluid_free", f.fluid_free) && f.loaded;
         f.loaded = bind(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
         f.loaded = bind(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
@@ -85,6 +85,8 @@ const FluidLibrary& fluid() {
 // The ALSA fallback's buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
 constexpr int PeriodSize = 256;
 constexpr int Periods = 2;
+// The synthesizer's and the stream's rate.
+constexpr double SampleRate = 44100;
 // The game sounds one tone at a time.
 constexpr int Polyphony = 16;
 // The instrument of every tone, counted from 0.
@@ -155,12 +157,19 @@ struct FluidSynthPort::Fluid {
 };
 
 FluidSynthPort::FluidSynthPort(Options options)
-    : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {
+    : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {}
+
+bool FluidSynthPort::prepare() {
+    if (fluid_->settings)
+        return true;
     silenceLibraries();
     if (!fluid().loaded)
-        return; // without the library the port never opens
+        return false; // without the library the port never plays
     fluid_->settings.reset(fluid().new_fluid_settings());
     fluid_settings_t* settings = fluid_->settings.get();
+    if (!settings)
+        return false;
+    fluid().fluid_settings_setnum(settings, "synth.sample-rate", SampleRate);
     // A silenced pad must be silent at once: no reverb or chorus tail.
     fluid().fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid().fluid_settings_setint(settings, "synth.chorus.active", 0);
@@ -171,6 +180,7 @@ FluidSynthPort::FluidSynthPort(Options options)
     fluid().fluid_settings_setint(settings, "synth.polyphony", Polyphony);
     fluid().fluid_settings_setint(settings, "audio.period-size", PeriodSize);
     fluid().fluid_settings_setint(settings, "audio.periods", Periods);
+    return true;
 }
 
 FluidSynthPort::~FluidSynthPort() {
@@ -178,6 +188,11 @@ FluidSynthPort::~FluidSynthPort() {
 }
 
 std::string FluidSynthPort::defaultSoundFont() {
+    // Debian's own first: finding it needs no library, so switching sound on does not wait for
+    // libfluidsynth to open.
+    for (const char* path : DebianDefaultSoundFonts)
+        if (isReadableFile(path))
+            return path;
     silenceLibraries();
     std::string configured;
     fluid_settings_t* settings = fluid().loaded ? fluid().new_fluid_settings() : nullptr;
@@ -191,12 +206,7 @@ std::string FluidSynthPort::defaultSoundFont() {
         }
         fluid().delete_fluid_settings(settings);
     }
-    if (isReadableFile(configured))
-        return configured;
-    for (const char* path : DebianDefaultSoundFonts)
-        if (isReadableFile(path))
-            return path;
-    return {};
+    return isReadableFile(configured) ? configured : std::string();
 }
 
 PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
@@ -212,11 +222,11 @@ bool FluidSynthPort::open() {
     close();
     const std::string soundFont =
         options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
-    if (!fluid_->settings || !isReadableFile(soundFont))
+    if (!isReadableFile(soundFont))
         return false;
     failureReported_ = false;
     if (!options_.audio) {
-        const bool loaded = load(soundFont);
+        const bool loaded = prepare() && load(soundFont);
         std::lock_guard lock(mutex_);
         state_ = loaded ? State::Ready : State::Closed;
         return loaded;
@@ -227,8 +237,9 @@ bool FluidSynthPort::open() {
         std::lock_guard lock(mutex_);
         state_ = State::Loading;
     }
+    // libfluidsynth opens here too, off the interface thread, unless the ALSA output opened it.
     loader_ = std::thread([this, soundFont] {
-        const bool loaded = load(soundFont);
+        const bool loaded = prepare() && load(soundFont);
         {
             std::lock_guard lock(mutex_);
             if (loaded) {
@@ -259,7 +270,7 @@ bool FluidSynthPort::openOutput() {
                 rate, options_.buffering, options_.realtimePriority,
                 [this](float* out, int frames) { renderInterleaved(out, frames); },
                 [this] { reportFailure(); }, deadline);
-        } else if (output == Output::Alsa) {
+        } else if (output == Output::Alsa && prepare()) {
             fluid_settings_t* settings = fluid_->settings.get();
             fluid().fluid_settings_setint(settings, "audio.realtime-prio",
                                           options_.realtimePriority ? 60 : 0);
@@ -414,11 +425,7 @@ void FluidSynthPort::render(float* left, float* right, int frames) {
 }
 
 double FluidSynthPort::sampleRate() const {
-    double rate = 0;
-    if (!fluid_->settings)
-        return rate;
-    fluid().fluid_settings_getnum(fluid_->settings.get(), "synth.sample-rate", &rate);
-    return rate;
+    return SampleRate;
 }
 
 double FluidSynthPort::bufferSeconds() const {

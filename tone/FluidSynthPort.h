@@ -83,6 +83,8 @@ private:
 
     enum class State { Closed, Loading, Ready, Failed };
 
+    // Opens libfluidsynth and makes the synthesizer's settings, once; true when it worked.
+    bool prepare();
     // Opens the first output of the options that opens; true when one did.
     bool openOutput();
     // Creates the synthesizer and loads the SoundFont; true when it worked. Runs on the loading

@@ -210,6 +210,12 @@ public:
         return true;
     }
 
+    // Takes what has arrived so far, without waiting.
+    void takeAvailable() {
+        if (parec_.bytesAvailable() > 0 || parec_.waitForReadyRead(0))
+            take();
+    }
+
     // Records for this much more sound.
     bool recordFor(double seconds, int timeoutMs = 20000) {
         const std::size_t target = samples_.size() + static_cast<std::size_t>(seconds * Rate);
