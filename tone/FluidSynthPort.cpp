@@ -156,6 +156,32 @@ struct FluidSynthPort::Fluid {
     Driver alsa; // the ALSA output while it plays
 };
 
+namespace {
+
+void applyTo(fluid_synth_t* synth, std::uint32_t message) {
+    const unsigned status = message & 0xFF;
+    const int first = static_cast<int>(message >> 8 & 0x7F);
+    const int second = static_cast<int>(message >> 16 & 0x7F);
+    constexpr int Channel = 0; // channel 1
+    if ((status & 0x0F) != Channel)
+        return;
+    switch (status & 0xF0) {
+    case 0xC0:
+        fluid().fluid_synth_program_change(synth, Channel, first);
+        break;
+    case 0x90:
+        fluid().fluid_synth_noteon(synth, Channel, first, second);
+        break;
+    case 0xB0:
+        fluid().fluid_synth_cc(synth, Channel, first, second);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 FluidSynthPort::FluidSynthPort(Options options)
     : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {}
 
@@ -244,7 +270,7 @@ bool FluidSynthPort::open() {
             std::lock_guard lock(mutex_);
             if (loaded) {
                 for (std::uint32_t message : pending_)
-                    apply(message);
+                    applyTo(fluid_->synth.get(), message);
                 // The output renders the synthesizer from here on.
                 playing_ = fluid_->synth.get();
                 state_ = State::Ready;
@@ -261,7 +287,6 @@ bool FluidSynthPort::open() {
 }
 
 bool FluidSynthPort::openOutput() {
-    const auto deadline = std::chrono::steady_clock::now() + ServerWait;
     const int rate = static_cast<int>(sampleRate());
     for (Output output : options_.outputs) {
         bool opened = false;
@@ -269,7 +294,7 @@ bool FluidSynthPort::openOutput() {
             opened = pulse_.open(
                 rate, options_.buffering, options_.realtimePriority,
                 [this](float* out, int frames) { renderInterleaved(out, frames); },
-                [this] { reportFailure(); }, deadline);
+                [this] { reportFailure(); }, ServerWait);
         } else if (output == Output::Alsa && prepare()) {
             fluid_settings_t* settings = fluid_->settings.get();
             fluid().fluid_settings_setint(settings, "audio.realtime-prio",
@@ -280,11 +305,7 @@ bool FluidSynthPort::openOutput() {
                     auto* port = static_cast<FluidSynthPort*>(self);
                     if (outputs < 2)
                         return FLUID_OK;
-                    std::fill(out[0], out[0] + frames, 0.0f);
-                    std::fill(out[1], out[1] + frames, 0.0f);
-                    if (void* synth = port->playing_.load())
-                        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames,
-                                                        out[0], 0, 1, out[1], 0, 1);
+                    port->renderPlanar(out[0], out[1], frames);
                     return FLUID_OK;
                 };
                 Driver driver(fluid().new_fluid_audio_driver2(settings, callback, this));
@@ -303,7 +324,7 @@ bool FluidSynthPort::openOutput() {
 }
 
 void FluidSynthPort::renderInterleaved(float* out, int frames) {
-    if (void* synth = playing_.load()) {
+    if (void* synth = takeMessages()) {
         fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, out, 0, 2, out,
                                         1, 2);
         return;
@@ -340,33 +361,41 @@ bool FluidSynthPort::load(const std::string& soundFont) {
     return true;
 }
 void FluidSynthPort::send(std::uint32_t message) {
+    if (!options_.audio) {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Ready)
+            applyTo(fluid_->synth.get(), message);
+        return;
+    }
+    // While the output plays, only its thread touches the synthesizer: the message goes through
+    // a queue that it empties before each block. The interface thread never holds a lock that
+    // the output thread waits for, so a busy machine that stalls the interface cannot stall the
+    // sound.
     std::lock_guard lock(mutex_);
     if (state_ == State::Ready)
-        apply(message);
+        queue_.push(message);
     else if (state_ == State::Loading)
         pending_.push_back(message);
 }
 
-void FluidSynthPort::apply(std::uint32_t message) {
-    const unsigned status = message & 0xFF;
-    const int first = static_cast<int>(message >> 8 & 0x7F);
-    const int second = static_cast<int>(message >> 16 & 0x7F);
-    constexpr int Channel = 0; // channel 1
-    if ((status & 0x0F) != Channel)
-        return;
-    switch (status & 0xF0) {
-    case 0xC0:
-        fluid().fluid_synth_program_change(fluid_->synth.get(), Channel, first);
-        break;
-    case 0x90:
-        fluid().fluid_synth_noteon(fluid_->synth.get(), Channel, first, second);
-        break;
-    case 0xB0:
-        fluid().fluid_synth_cc(fluid_->synth.get(), Channel, first, second);
-        break;
-    default:
-        break;
+void* FluidSynthPort::takeMessages() {
+    void* playing = playing_.load();
+    if (playing) {
+        std::uint32_t message = 0;
+        while (queue_.pop(message))
+            applyTo(static_cast<fluid_synth_t*>(playing), message);
     }
+    return playing;
+}
+
+void FluidSynthPort::renderPlanar(float* left, float* right, int frames) {
+    if (void* synth = takeMessages()) {
+        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, left, 0, 1,
+                                        right, 0, 1);
+        return;
+    }
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
 }
 
 void FluidSynthPort::close() {
@@ -388,6 +417,7 @@ void FluidSynthPort::close() {
         std::lock_guard lock(mutex_);
         synth = std::move(fluid_->synth);
         pending_.clear();
+        queue_.clear();
         state_ = State::Closed;
         output_ = Output::None;
     }

@@ -7,6 +7,7 @@
 #include "tone/MidiPort.h"
 #include "tone/PulseOutput.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -14,6 +15,36 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Short messages from the interface thread to the output thread, without locks: one writer and
+// one reader. A full queue drops the message; the game sends a few per tone.
+class MessageQueue {
+public:
+    void push(std::uint32_t message) {
+        const std::size_t tail = tail_.load(std::memory_order_relaxed);
+        const std::size_t next = (tail + 1) % Size;
+        if (next == head_.load(std::memory_order_acquire))
+            return;
+        slots_[tail] = message;
+        tail_.store(next, std::memory_order_release);
+    }
+    bool pop(std::uint32_t& message) {
+        const std::size_t head = head_.load(std::memory_order_relaxed);
+        if (head == tail_.load(std::memory_order_acquire))
+            return false;
+        message = slots_[head];
+        head_.store((head + 1) % Size, std::memory_order_release);
+        return true;
+    }
+    // Only while neither side runs.
+    void clear() { head_.store(tail_.load()); }
+
+private:
+    static constexpr std::size_t Size = 256;
+    std::array<std::uint32_t, Size> slots_{};
+    std::atomic<std::size_t> head_ = 0;
+    std::atomic<std::size_t> tail_ = 0;
+};
 
 class FluidSynthPort : public MidiPort {
 public:
@@ -90,7 +121,10 @@ private:
     // Creates the synthesizer and loads the SoundFont; true when it worked. Runs on the loading
     // thread with audio, in open() without.
     bool load(const std::string& soundFont);
-    void apply(std::uint32_t message);
+    // On the output's thread: applies the messages queued since the last block and returns the
+    // synthesizer once it plays, else null.
+    void* takeMessages();
+    void renderPlanar(float* left, float* right, int frames);
     // Fills interleaved stereo frames from the synthesizer once it plays, else with silence.
     // Runs on the output's thread.
     void renderInterleaved(float* out, int frames);
@@ -113,4 +147,5 @@ private:
     // The synthesizer the output renders, once it is loaded; the output is closed before it
     // goes.
     std::atomic<void*> playing_ = nullptr;
+    MessageQueue queue_; // sent while playing, applied by the output thread
 };

@@ -234,10 +234,12 @@ PulseOutput::~PulseOutput() {
 }
 
 bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Render render,
-                       std::function<void()> lost, std::chrono::steady_clock::time_point deadline) {
+                       std::function<void()> lost, std::chrono::milliseconds wait) {
     close();
     if (!pulse().loaded)
         return false;
+    // Counted from here: opening the library the first time is not the server's delay.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     auto c = std::make_unique<Connection>();
     c->render = std::move(render);
     c->lost = std::move(lost);

@@ -27,12 +27,13 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // Connects to the server and creates the playback stream; true once the stream is ready.
-    // False when libpulse is missing, no server answers, the stream is refused, or the deadline
-    // passes first. Never starts a server. `lost` is called once, from the output's thread, when
-    // an open stream or its connection fails later; it must not close the output itself.
+    // Connects to the server and creates the playback stream, waiting for it at most `wait`;
+    // true once the stream is ready, or still being set up by a server that answered in time.
+    // False when libpulse is missing, no server answers in time, or the stream is refused. Never
+    // starts a server. `lost` is called once, from the output's thread, when an open stream or
+    // its connection fails later; it must not close the output itself.
     bool open(int rate, const Buffering& buffering, bool realtime, Render render,
-              std::function<void()> lost, std::chrono::steady_clock::time_point deadline);
+              std::function<void()> lost, std::chrono::milliseconds wait);
     void close();
 
     // The server's underruns of this stream since it opened.

@@ -144,6 +144,7 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         return device;
     };
     devices.registryKey = [] { return std::unique_ptr<RegistryKey>(); };
+    devices.openToneAfterFirstFrame = false; // the window is never shown here
     tMainForm form(std::move(devices));
     MonitorRecorder recorder(QProcessEnvironment::systemEnvironment(),
                              QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor");
