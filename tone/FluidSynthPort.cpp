@@ -94,6 +94,15 @@ constexpr int Instrument = 81;
 // A channel that never sounds keeps the instrument selected, so that its samples are read once,
 // on the loading thread, and not again with every program change on channel 1.
 constexpr int HoldingChannel = 1;
+// An output that has rendered nothing for this long when a tone is sent has stalled.
+constexpr std::chrono::milliseconds StallLimit{2000};
+
+std::int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // How long open() waits for the sound server: it answers in 4 to 13 ms, and PipeWire's readies
 // a stream 15 to 40 ms later; the interface waits at most 50 ms in all.
 constexpr std::chrono::milliseconds ServerWait{40};
@@ -272,6 +281,7 @@ bool FluidSynthPort::open() {
                 for (std::uint32_t message : pending_)
                     applyTo(fluid_->synth.get(), message);
                 // The output renders the synthesizer from here on.
+                lastBlock_ = steadyMilliseconds();
                 playing_ = fluid_->synth.get();
                 state_ = State::Ready;
             } else {
@@ -371,16 +381,27 @@ void FluidSynthPort::send(std::uint32_t message) {
     // a queue that it empties before each block. The interface thread never holds a lock that
     // the output thread waits for, so a busy machine that stalls the interface cannot stall the
     // sound.
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Ready)
-        queue_.push(message);
-    else if (state_ == State::Loading)
-        pending_.push_back(message);
+    bool stalled = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Ready) {
+            queue_.push(message);
+            // A tone that nothing will render: the stream is there but the server has stopped
+            // asking for sound. The device is given up rather than left open and silent.
+            stalled = (message & 0xF0) == 0x90 &&
+                      steadyMilliseconds() - lastBlock_.load() > StallLimit.count();
+        } else if (state_ == State::Loading) {
+            pending_.push_back(message);
+        }
+    }
+    if (stalled)
+        reportFailure();
 }
 
 void* FluidSynthPort::takeMessages() {
     void* playing = playing_.load();
     if (playing) {
+        lastBlock_ = steadyMilliseconds();
         std::uint32_t message = 0;
         while (queue_.pop(message))
             applyTo(static_cast<fluid_synth_t*>(playing), message);

@@ -82,8 +82,9 @@ public:
     // Channel 1 program change, note-on and control change; other messages are ignored.
     void send(std::uint32_t message) override;
     void close() override;
-    // Called, from another thread, when the SoundFont fails to load or the sound server or the
-    // stream is lost while open; at most once per opening.
+    // Called when the SoundFont fails to load, the sound server or the stream is lost while
+    // open (from another thread), or a tone is sent while the output has stalled (from the
+    // sending thread); at most once per opening.
     void setFailureHandler(std::function<void()> handler) override;
 
     // True once the synthesizer plays: the output open and the SoundFont loaded.
@@ -148,4 +149,6 @@ private:
     // goes.
     std::atomic<void*> playing_ = nullptr;
     MessageQueue queue_; // sent while playing, applied by the output thread
+    // When the output last rendered a block of the synthesizer, in steady-clock milliseconds.
+    std::atomic<std::int64_t> lastBlock_ = 0;
 };

@@ -114,6 +114,9 @@ public:
 
     // Ends the server at once, as a crash would.
     void kill() { signalGroup(SIGKILL); }
+    // Stops the server where it is, as a hang would, and lets it go on.
+    void pause() { signalGroup(SIGSTOP); }
+    void resume() { signalGroup(SIGCONT); }
 
     void stop() {
         if (server_.state() == QProcess::NotRunning)

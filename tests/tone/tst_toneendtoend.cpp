@@ -9,6 +9,7 @@
 
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "tone/FluidSynthPort.h"
 #include "tone/MidiPort.h"
 
 #include <QAction>
@@ -197,6 +198,44 @@ private slots:
         QVERIFY(stored);
         QVERIFY(!soundOn);
         QVERIFY(TestSupport::errors().isEmpty());
+    }
+
+    // Would catch a stream that stays open while nothing is rendered into it (a server that has
+    // stopped asking for sound): the game would go on silently with sound checked.
+    void stalledServerClosesTheDeviceAtTheNextTone() {
+        PrivateSoundServer server(ServerKind);
+        const QString whyNot = server.start();
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const QByteArray shared = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", server.serverAddress());
+        FluidSynthPort* port = nullptr;
+        MainFormDevices devices = TestSupport::silentDevices();
+        devices.midiPort = [&port] {
+            auto device = std::make_unique<FluidSynthPort>();
+            port = device.get();
+            return device;
+        };
+        auto form = TestSupport::makeForm(std::move(devices));
+        form->mSound->trigger();
+        const bool opened = form->mSound->isChecked();
+        if (port)
+            port->waitUntilSettled();
+        const bool ready = port && port->ready();
+
+        server.pause();
+        const bool closed = processEventsUntil([&] {
+            form->PressPad(form->Btn1);
+            form->ReleasePad(form->Btn1);
+            return !form->mSound->isChecked();
+        });
+        server.resume();
+        qputenv("PULSE_SERVER", shared);
+
+        QVERIFY(opened);
+        QVERIFY(ready);
+        QVERIFY2(closed, "sound stays checked while the server renders nothing");
+        QVERIFY(!form->mSoundDif->isEnabled());
     }
 };
 
