@@ -5,6 +5,7 @@
 // server lost during a game switches sound off.
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
+#include "tone/ConsoleCapture.h"
 #include "tone/SoundServerFixture.h"
 
 #include "pads/PadPanel.h"
@@ -157,8 +158,8 @@ private slots:
                     .isEmpty());
     }
 
-    // Would catch a server that goes away unnoticed: the menu still claiming sound, and "Sound"
-    // saved as on although nothing can be heard.
+    // Would catch a server that goes away unnoticed: the menu still claiming sound, "Sound"
+    // saved as on although nothing can be heard, or the loss reported on the console.
     void serverLostDuringAGameUnchecksSoundAndSavesItOff() {
         PrivateSoundServer server(ServerKind);
         const QString whyNot = server.start();
@@ -179,10 +180,12 @@ private slots:
         form->StartClick();
         const int ticks = TestSupport::tickUntilAnswer(*form);
 
+        ConsoleCapture console;
         server.kill();
         const bool unchecked = processEventsUntil([&] { return !form->mSound->isChecked(); });
         form->PressPad(form->Btn1); // no device: nothing is sent anywhere
         form->close();
+        const std::string printed = console.finish();
 
         auto key = makeSystemRegistryKey();
         const bool stored = key->openKeyReadOnly("\\Software\\Mnemora");
@@ -198,6 +201,7 @@ private slots:
         QVERIFY(stored);
         QVERIFY(!soundOn);
         QVERIFY(TestSupport::errors().isEmpty());
+        QCOMPARE(QString::fromStdString(printed), QString());
     }
 
     // Would catch a stream that stays open while nothing is rendered into it (a server that has
