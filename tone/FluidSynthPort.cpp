@@ -246,8 +246,10 @@ std::string FluidSynthPort::defaultSoundFont() {
 
 PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
     PulseOutput::Buffering buffering;
-    buffering.targetFrames = 882;     // 20 ms at 44.1 kHz
-    buffering.minRequestFrames = 221; // 5 ms
+    // 20 ms with 5 ms requests left 12 drop-outs in 1,000 tones with both cores busy; 30 ms
+    // with 7.5 ms requests left none, and the server holds at most about 22 ms of it.
+    buffering.targetFrames = 1323;    // 30 ms at 44.1 kHz
+    buffering.minRequestFrames = 331; // 7.5 ms
     buffering.prebufferFrames = -1;
     buffering.adjustLatency = true;
     return buffering;

@@ -49,6 +49,8 @@ struct PulseLibrary {
     decltype(&::pa_stream_write) stream_write = nullptr;
     decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;
     decltype(&::pa_stream_unref) stream_unref = nullptr;
+    // Since libpulse 13; without it the priority is asked for at the first write instead.
+    decltype(&::pa_threaded_mainloop_once_unlocked) mainloop_once_unlocked = nullptr;
     bool loaded = false;
 };
 
@@ -90,6 +92,7 @@ const PulseLibrary& pulse() {
         ok = bind(lib, "pa_stream_write", p.stream_write) && ok;
         ok = bind(lib, "pa_stream_disconnect", p.stream_disconnect) && ok;
         ok = bind(lib, "pa_stream_unref", p.stream_unref) && ok;
+        bind(lib, "pa_threaded_mainloop_once_unlocked", p.mainloop_once_unlocked);
         p.loaded = ok;
         return p;
     }();
@@ -122,7 +125,7 @@ struct PulseOutput::Connection {
     Render render;
     std::function<void()> lost;
     bool realtime = false;
-    bool prioritySet = false;         // touched on the output thread only
+    std::atomic<bool> prioritySet = false;
     std::atomic<bool> opened = false; // past open(): a failure from now on is a loss
     std::atomic<bool> reported = false;
     std::atomic<int> underflows = 0;
@@ -164,10 +167,8 @@ struct PulseOutput::Connection {
 
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self) {
         auto* c = static_cast<Connection*>(self);
-        if (c->realtime && !c->prioritySet) {
-            c->prioritySet = true;
+        if (c->realtime && !c->prioritySet.exchange(true))
             tryRealtimePriority();
-        }
         while (bytes >= FrameBytes) {
             void* data = nullptr;
             std::size_t size = bytes;
@@ -262,6 +263,16 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
         return false;
     if (pulse().mainloop_start(c->mainloop) < 0)
         return false;
+    // The output thread takes its priority before it talks to the server, so that a busy
+    // machine does not hold up the connection either.
+    if (c->realtime && pulse().mainloop_once_unlocked)
+        pulse().mainloop_once_unlocked(
+            c->mainloop,
+            [](pa_threaded_mainloop*, void* self) {
+                if (!static_cast<Connection*>(self)->prioritySet.exchange(true))
+                    tryRealtimePriority();
+            },
+            c.get());
 
     if (!c->waitUntilReady(false, deadline))
         return false;
