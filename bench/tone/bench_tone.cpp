@@ -179,8 +179,6 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         soundFrom(recorder.samples(), quietUpTo, recorder.samples().size()) != std::string::npos;
     const long rssReady = memoryKb("VmRSS");
 
-    const std::size_t onSamples = static_cast<std::size_t>(run.onMs) * MonitorRecorder::Rate / 1000;
-    const std::size_t margin = MonitorRecorder::Rate / 40; // 25 ms kept clear of each edge
     int gaps = 0;
     int unheard = 0;
     std::vector<double> toneLatencies;
@@ -206,9 +204,14 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
             continue;
         }
         toneLatencies.push_back((start - noteOnAt) * 1000.0 / MonitorRecorder::Rate);
-        recorder.recordUntil(
-            [&](const std::vector<float>& s) { return s.size() >= start + onSamples; });
-        gaps += dropOuts(recorder.samples(), start + margin, start + onSamples - margin);
+        // A drop-out is silence inside the tone, with sound after it: the stretch counted ends
+        // where the tone was last heard, so the silence message is never counted, however the
+        // recording's delivery jitters.
+        const std::vector<float>& heard = recorder.samples();
+        std::size_t end = limit;
+        while (end > start && std::abs(heard[end - 1]) <= 0.01f)
+            --end;
+        gaps += dropOuts(heard, start, end);
     }
     const std::pair<long, long> capture = streamLatency("source-outputs", QStringLiteral("parec"));
     const long rssPlaying = memoryKb("VmRSS");
