@@ -246,8 +246,9 @@ std::string FluidSynthPort::defaultSoundFont() {
 
 PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
     PulseOutput::Buffering buffering;
-    // 20 ms with 5 ms requests left 12 drop-outs in 1,000 tones with both cores busy; 30 ms
-    // with 7.5 ms requests left none, and the server holds at most about 22 ms of it.
+    // 20 ms with 5 ms requests left the server short of sound (underruns heard as clicks) a
+    // few times in 1,000 tones even on a quiet machine; 30 ms with 7.5 ms requests did not, and
+    // the server then holds at most about 22 ms of it.
     buffering.targetFrames = 1323;    // 30 ms at 44.1 kHz
     buffering.minRequestFrames = 331; // 7.5 ms
     buffering.prebufferFrames = -1;
