@@ -57,7 +57,7 @@ QString startupText() {
 } // namespace
 
 MainFormDevices MainFormDevices::system() {
-    return {[] { return makeSystemMidiPort(); }, [] { return makeSystemRegistryKey(); }};
+    return {[] { return makeSystemMidiPort(); }, [] { return makeSystemRegistryKey(); }, true};
 }
 
 tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)

@@ -33,6 +33,9 @@ class tTopForm;
 struct MainFormDevices {
     std::function<std::unique_ptr<MidiPort>()> midiPort;
     std::function<std::unique_ptr<RegistryKey>()> registryKey;
+    // When set, an opening of the MIDI device asked for before the window is first shown waits
+    // until just after its first frame, so that starting the synthesizer does not slow it.
+    bool openToneAfterFirstFrame = false;
 
     static MainFormDevices system();
 };
@@ -170,6 +173,7 @@ private:
     MouseCapture mouseCapture_;
     std::unique_ptr<MidiPort> midiDevice_; // the device MidiOut points at while it is open
     std::uint64_t toneSession_ = 0;        // counts the openings of midiDevice_
+    bool tonePending_ = false;             // an opening waits for the first frame
     std::mt19937 random_;
     bool formDestroyed_ = false;
     bool placedWhenShown_ = false;

@@ -41,7 +41,26 @@ store_settings 0
 startup
 echo "== settings and ten results stored, sound on"
 store_settings 1
-startup
+# Sound on as a desktop has it: a sound server answers (a private PulseAudio with a null sink).
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+    pulse_dir=$(mktemp -d)
+    mkdir -m 700 "$pulse_dir/run"
+    HOME=$pulse_dir XDG_RUNTIME_DIR=$pulse_dir/run XDG_CONFIG_HOME=$pulse_dir/config \
+        pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+        --load="module-null-sink sink_name=mnemora_null" \
+        --load=module-native-protocol-unix >/dev/null 2>&1 &
+    pulse_pid=$!
+    export PULSE_SERVER=unix:$pulse_dir/run/pulse/native
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    startup
+    kill "$pulse_pid"
+    wait "$pulse_pid" 2>/dev/null || true
+    unset PULSE_SERVER
+    rm -rf "$pulse_dir"
+else
+    echo "(pulseaudio is not installed: no sound server answers)"
+    startup
+fi
 rm -rf "$XDG_CONFIG_HOME"
 
 export XDG_CONFIG_HOME=$(mktemp -d)

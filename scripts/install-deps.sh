@@ -9,7 +9,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-liberation
-    libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont libasound2-dev
+    libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont libasound2-dev libpulse-dev
     googletest
     clang-format
 )

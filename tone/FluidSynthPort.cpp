@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,12 +26,12 @@ struct FluidLibrary {
     decltype(&::fluid_settings_setstr) fluid_settings_setstr = nullptr;
     decltype(&::fluid_settings_dupstr) fluid_settings_dupstr = nullptr;
     decltype(&::fluid_settings_getint) fluid_settings_getint = nullptr;
-    decltype(&::fluid_settings_getnum) fluid_settings_getnum = nullptr;
+    decltype(&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
     decltype(&::fluid_free) fluid_free = nullptr;
     decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
-    decltype(&::new_fluid_audio_driver) new_fluid_audio_driver = nullptr;
+    decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2 = nullptr;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
@@ -60,12 +61,12 @@ const FluidLibrary& fluid() {
         f.loaded = bind(synth, "fluid_settings_setstr", f.fluid_settings_setstr) && f.loaded;
         f.loaded = bind(synth, "fluid_settings_dupstr", f.fluid_settings_dupstr) && f.loaded;
         f.loaded = bind(synth, "fluid_settings_getint", f.fluid_settings_getint) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_getnum", f.fluid_settings_getnum) && f.loaded;
+        f.loaded = bind(synth, "fluid_settings_setnum", f.fluid_settings_setnum) && f.loaded;
         f.loaded = bind(synth, "fluid_free", f.fluid_free) && f.loaded;
         f.loaded = bind(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
         f.loaded = bind(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
         f.loaded = bind(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
-        f.loaded = bind(synth, "new_fluid_audio_driver", f.new_fluid_audio_driver) && f.loaded;
+        f.loaded = bind(synth, "new_fluid_audio_driver2", f.new_fluid_audio_driver2) && f.loaded;
         f.loaded =
             bind(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
         f.loaded =
@@ -81,11 +82,30 @@ const FluidLibrary& fluid() {
     return library;
 }
 
-// The synthesizer's own buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
+// The ALSA fallback's buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
 constexpr int PeriodSize = 256;
 constexpr int Periods = 2;
+// The synthesizer's and the stream's rate.
+constexpr double SampleRate = 44100;
 // The game sounds one tone at a time.
 constexpr int Polyphony = 16;
+// The instrument of every tone, counted from 0.
+constexpr int Instrument = 81;
+// A channel that never sounds keeps the instrument selected, so that its samples are read once,
+// on the loading thread, and not again with every program change on channel 1.
+constexpr int HoldingChannel = 1;
+// An output that has rendered nothing for this long when a tone is sent has stalled.
+constexpr std::chrono::milliseconds StallLimit{2000};
+
+std::int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long open() waits for the sound server: it answers in 4 to 13 ms, and PipeWire's readies
+// a stream 15 to 40 ms later; the interface waits at most 50 ms in all.
+constexpr std::chrono::milliseconds ServerWait{40};
 
 constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
     "/usr/share/sounds/sf3/default-GM.sf3",
@@ -142,16 +162,49 @@ std::unique_ptr<MidiPort> makeSystemMidiPort() {
 struct FluidSynthPort::Fluid {
     Settings settings; // kept for the life of the port: the synthesizer and driver read it
     Synth synth;
-    Driver driver; // declared last, so it stops rendering before the synthesizer goes
+    Driver alsa; // the ALSA output while it plays
 };
 
+namespace {
+
+void applyTo(fluid_synth_t* synth, std::uint32_t message) {
+    const unsigned status = message & 0xFF;
+    const int first = static_cast<int>(message >> 8 & 0x7F);
+    const int second = static_cast<int>(message >> 16 & 0x7F);
+    constexpr int Channel = 0; // channel 1
+    if ((status & 0x0F) != Channel)
+        return;
+    switch (status & 0xF0) {
+    case 0xC0:
+        fluid().fluid_synth_program_change(synth, Channel, first);
+        break;
+    case 0x90:
+        fluid().fluid_synth_noteon(synth, Channel, first, second);
+        break;
+    case 0xB0:
+        fluid().fluid_synth_cc(synth, Channel, first, second);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 FluidSynthPort::FluidSynthPort(Options options)
-    : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {
+    : options_(std::move(options)), fluid_(std::make_unique<Fluid>()) {}
+
+bool FluidSynthPort::prepare() {
+    if (fluid_->settings)
+        return true;
     silenceLibraries();
     if (!fluid().loaded)
-        return; // without the library the port never opens
+        return false; // without the library the port never plays
     fluid_->settings.reset(fluid().new_fluid_settings());
     fluid_settings_t* settings = fluid_->settings.get();
+    if (!settings)
+        return false;
+    fluid().fluid_settings_setnum(settings, "synth.sample-rate", SampleRate);
     // A silenced pad must be silent at once: no reverb or chorus tail.
     fluid().fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid().fluid_settings_setint(settings, "synth.chorus.active", 0);
@@ -162,9 +215,7 @@ FluidSynthPort::FluidSynthPort(Options options)
     fluid().fluid_settings_setint(settings, "synth.polyphony", Polyphony);
     fluid().fluid_settings_setint(settings, "audio.period-size", PeriodSize);
     fluid().fluid_settings_setint(settings, "audio.periods", Periods);
-    // Otherwise the PulseAudio driver sets an environment variable from the loading thread,
-    // racing with whatever reads the environment on the interface thread.
-    fluid().fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+    return true;
 }
 
 FluidSynthPort::~FluidSynthPort() {
@@ -172,6 +223,11 @@ FluidSynthPort::~FluidSynthPort() {
 }
 
 std::string FluidSynthPort::defaultSoundFont() {
+    // Debian's own first: finding it needs no library, so switching sound on does not wait for
+    // libfluidsynth to open.
+    for (const char* path : DebianDefaultSoundFonts)
+        if (isReadableFile(path))
+            return path;
     silenceLibraries();
     std::string configured;
     fluid_settings_t* settings = fluid().loaded ? fluid().new_fluid_settings() : nullptr;
@@ -185,50 +241,120 @@ std::string FluidSynthPort::defaultSoundFont() {
         }
         fluid().delete_fluid_settings(settings);
     }
-    if (isReadableFile(configured))
-        return configured;
-    for (const char* path : DebianDefaultSoundFonts)
-        if (isReadableFile(path))
-            return path;
-    return {};
+    return isReadableFile(configured) ? configured : std::string();
+}
+
+PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
+    PulseOutput::Buffering buffering;
+    // 20 ms with 5 ms requests left the server short of sound (underruns heard as clicks) a
+    // few times in 1,000 tones even on a quiet machine; 30 ms with 7.5 ms requests did not, and
+    // the server then holds at most about 22 ms of it.
+    buffering.targetFrames = 1323;    // 30 ms at 44.1 kHz
+    buffering.minRequestFrames = 331; // 7.5 ms
+    buffering.prebufferFrames = -1;
+    buffering.adjustLatency = true;
+    return buffering;
 }
 
 bool FluidSynthPort::open() {
     close();
     const std::string soundFont =
         options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
-    if (!fluid_->settings || !isReadableFile(soundFont))
+    if (!isReadableFile(soundFont))
         return false;
+    failureReported_ = false;
     if (!options_.audio) {
-        const bool loaded = load(soundFont);
+        const bool loaded = prepare() && load(soundFont);
         std::lock_guard lock(mutex_);
         state_ = loaded ? State::Ready : State::Closed;
         return loaded;
     }
+    if (!openOutput())
+        return false;
     {
         std::lock_guard lock(mutex_);
         state_ = State::Loading;
     }
+    // libfluidsynth opens here too, off the interface thread, unless the ALSA output opened it.
     loader_ = std::thread([this, soundFont] {
-        const bool loaded = load(soundFont);
-        std::function<void()> reportFailure;
+        const bool loaded = prepare() && load(soundFont);
         {
             std::lock_guard lock(mutex_);
             if (loaded) {
                 for (std::uint32_t message : pending_)
-                    apply(message);
+                    applyTo(fluid_->synth.get(), message);
+                // The output renders the synthesizer from here on.
+                lastBlock_ = steadyMilliseconds();
+                playing_ = fluid_->synth.get();
                 state_ = State::Ready;
             } else {
                 state_ = State::Failed;
-                reportFailure = failureHandler_;
             }
             pending_.clear();
         }
         settled_.notify_all();
-        if (reportFailure)
+        if (!loaded)
             reportFailure();
     });
     return true;
+}
+
+bool FluidSynthPort::openOutput() {
+    const int rate = static_cast<int>(sampleRate());
+    for (Output output : options_.outputs) {
+        bool opened = false;
+        if (output == Output::Pulse) {
+            opened = pulse_.open(
+                rate, options_.buffering, options_.realtimePriority,
+                [this](float* out, int frames) { renderInterleaved(out, frames); },
+                [this] { reportFailure(); }, ServerWait);
+        } else if (output == Output::Alsa && prepare()) {
+            fluid_settings_t* settings = fluid_->settings.get();
+            fluid().fluid_settings_setint(settings, "audio.realtime-prio",
+                                          options_.realtimePriority ? 60 : 0);
+            if (fluid().fluid_settings_setstr(settings, "audio.driver", "alsa") == FLUID_OK) {
+                const fluid_audio_func_t callback = [](void* self, int frames, int, float*[],
+                                                       int outputs, float* out[]) {
+                    auto* port = static_cast<FluidSynthPort*>(self);
+                    if (outputs < 2)
+                        return FLUID_OK;
+                    port->renderPlanar(out[0], out[1], frames);
+                    return FLUID_OK;
+                };
+                Driver driver(fluid().new_fluid_audio_driver2(settings, callback, this));
+                std::lock_guard lock(mutex_);
+                fluid_->alsa = std::move(driver);
+                opened = fluid_->alsa != nullptr;
+            }
+        }
+        if (opened) {
+            std::lock_guard lock(mutex_);
+            output_ = output;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FluidSynthPort::renderInterleaved(float* out, int frames) {
+    if (void* synth = takeMessages()) {
+        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, out, 0, 2, out,
+                                        1, 2);
+        return;
+    }
+    std::fill(out, out + 2 * frames, 0.0f);
+}
+
+void FluidSynthPort::reportFailure() {
+    if (failureReported_.exchange(true))
+        return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(handlerMutex_);
+        handler = failureHandler_;
+    }
+    if (handler)
+        handler();
 }
 
 bool FluidSynthPort::load(const std::string& soundFont) {
@@ -237,77 +363,93 @@ bool FluidSynthPort::load(const std::string& soundFont) {
     if (!synth)
         return false;
     // Without resetting the presets no channel selects an instrument yet, so loading reads only
-    // the SoundFont's directory; the first program change reads that instrument's samples.
+    // the SoundFont's directory; selecting the instrument reads its samples, here rather than
+    // with the first tone.
     if (fluid().fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
         return false;
-    Driver driver;
-    if (options_.audio) {
-        for (const std::string& name : options_.drivers) {
-            if (fluid().fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
-                continue;
-            driver.reset(fluid().new_fluid_audio_driver(settings, synth.get()));
-            if (driver)
-                break;
-        }
-        if (!driver)
-            return false;
-    }
+    if (fluid().fluid_synth_program_change(synth.get(), HoldingChannel, Instrument) != FLUID_OK)
+        return false;
     std::lock_guard lock(mutex_);
     fluid_->synth = std::move(synth);
-    fluid_->driver = std::move(driver);
     return true;
 }
-
 void FluidSynthPort::send(std::uint32_t message) {
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Ready)
-        apply(message);
-    else if (state_ == State::Loading)
-        pending_.push_back(message);
+    if (!options_.audio) {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Ready)
+            applyTo(fluid_->synth.get(), message);
+        return;
+    }
+    // While the output plays, only its thread touches the synthesizer: the message goes through
+    // a queue that it empties before each block. The interface thread never holds a lock that
+    // the output thread waits for, so a busy machine that stalls the interface cannot stall the
+    // sound.
+    bool stalled = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Ready) {
+            queue_.push(message);
+            // A tone that nothing will render: the stream is there but the server has stopped
+            // asking for sound. The device is given up rather than left open and silent.
+            stalled = (message & 0xF0) == 0x90 &&
+                      steadyMilliseconds() - lastBlock_.load() > StallLimit.count();
+        } else if (state_ == State::Loading) {
+            pending_.push_back(message);
+        }
+    }
+    if (stalled)
+        reportFailure();
 }
 
-void FluidSynthPort::apply(std::uint32_t message) {
-    const unsigned status = message & 0xFF;
-    const int first = static_cast<int>(message >> 8 & 0x7F);
-    const int second = static_cast<int>(message >> 16 & 0x7F);
-    constexpr int Channel = 0; // channel 1
-    if ((status & 0x0F) != Channel)
-        return;
-    switch (status & 0xF0) {
-    case 0xC0:
-        fluid().fluid_synth_program_change(fluid_->synth.get(), Channel, first);
-        break;
-    case 0x90:
-        fluid().fluid_synth_noteon(fluid_->synth.get(), Channel, first, second);
-        break;
-    case 0xB0:
-        fluid().fluid_synth_cc(fluid_->synth.get(), Channel, first, second);
-        break;
-    default:
-        break;
+void* FluidSynthPort::takeMessages() {
+    void* playing = playing_.load();
+    if (playing) {
+        lastBlock_ = steadyMilliseconds();
+        std::uint32_t message = 0;
+        while (queue_.pop(message))
+            applyTo(static_cast<fluid_synth_t*>(playing), message);
     }
+    return playing;
+}
+
+void FluidSynthPort::renderPlanar(float* left, float* right, int frames) {
+    if (void* synth = takeMessages()) {
+        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, left, 0, 1,
+                                        right, 0, 1);
+        return;
+    }
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
 }
 
 void FluidSynthPort::close() {
+    // The output stops first, so that nothing renders the synthesizer as it goes. The lock is
+    // not held meanwhile: the output's thread may be reporting a loss.
+    pulse_.close();
+    Driver alsa;
+    {
+        std::lock_guard lock(mutex_);
+        alsa = std::move(fluid_->alsa);
+    }
+    alsa.reset();
     // A load under way cannot be cut short; it is waited for and then undone.
     if (loader_.joinable())
         loader_.join();
-    Driver driver;
+    playing_ = nullptr;
     Synth synth;
     {
         std::lock_guard lock(mutex_);
-        driver = std::move(fluid_->driver);
         synth = std::move(fluid_->synth);
         pending_.clear();
+        queue_.clear();
         state_ = State::Closed;
+        output_ = Output::None;
     }
-    // The driver stops rendering before the synthesizer goes.
-    driver.reset();
     synth.reset();
 }
 
 void FluidSynthPort::setFailureHandler(std::function<void()> handler) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(handlerMutex_);
     failureHandler_ = std::move(handler);
 }
 
@@ -328,7 +470,7 @@ void FluidSynthPort::waitUntilSettled() const {
 
 void FluidSynthPort::render(float* left, float* right, int frames) {
     std::lock_guard lock(mutex_);
-    if (state_ == State::Ready && !fluid_->driver) {
+    if (state_ == State::Ready && !options_.audio) {
         fluid().fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
         return;
     }
@@ -337,19 +479,23 @@ void FluidSynthPort::render(float* left, float* right, int frames) {
 }
 
 double FluidSynthPort::sampleRate() const {
-    double rate = 0;
-    if (!fluid_->settings)
-        return rate;
-    fluid().fluid_settings_getnum(fluid_->settings.get(), "synth.sample-rate", &rate);
-    return rate;
+    return SampleRate;
 }
 
 double FluidSynthPort::bufferSeconds() const {
-    int periodSize = 0;
-    int periods = 0;
-    if (!fluid_->settings)
+    const double rate = sampleRate();
+    if (rate <= 0)
         return 0;
-    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.period-size", &periodSize);
-    fluid().fluid_settings_getint(fluid_->settings.get(), "audio.periods", &periods);
-    return periodSize * periods / sampleRate();
+    if (output() == Output::Alsa)
+        return PeriodSize * Periods / rate;
+    return options_.buffering.targetFrames / rate;
+}
+
+FluidSynthPort::Output FluidSynthPort::output() const {
+    std::lock_guard lock(mutex_);
+    return output_;
+}
+
+int FluidSynthPort::underflows() const {
+    return pulse_.underflows();
 }

@@ -6,9 +6,59 @@
 #include "tone/ToneMessages.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Calls `then` once control is back in the event loop after the window's first paint, that is
+// after its first frame was flushed to the display.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget* window, std::function<void()> then)
+        : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, this, [this] {
+                then_();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> then_;
+    bool seen_ = false;
+};
+
+} // namespace
 
 void tMainForm::OpenTone() {
+    // At start-up the device opens just after the first frame. Until then the check marks stay
+    // as stored, so a close meanwhile saves "Sound" as it was; switching sound off cancels.
+    if (devices_.openToneAfterFirstFrame && !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        if (!tonePending_) {
+            tonePending_ = true;
+            new FirstFrameWatch(this, [this] {
+                if (!tonePending_)
+                    return;
+                tonePending_ = false;
+                OpenTone();
+            });
+        }
+        return;
+    }
+    tonePending_ = false;
     // The device object is made once and opened again each time sound is switched on.
     if (!midiDevice_ && devices_.midiPort)
         midiDevice_ = devices_.midiPort();
@@ -34,6 +84,7 @@ void tMainForm::OpenTone() {
 }
 
 void tMainForm::CloseTone() {
+    tonePending_ = false;
     if (MidiOut)
         MidiOut->close();
     MidiOut = nullptr;

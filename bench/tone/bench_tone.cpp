@@ -1,31 +1,42 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Benchmark of the tone output: how long switching sound on blocks the interface, how much the
-// process grows, whether the first tone is heard, the buffering, the latency the sound server
-// reports, and drop-outs, for each SoundFont by its path. Each run is a fresh process.
+// Benchmark of the tone output against a private sound server: how long switching sound on
+// blocks the interface, how much the process grows, whether the first tone is heard, the
+// latency the server reports, note-on to sound at the sink's monitor, and drop-outs over many
+// tones. Each run is a fresh process.
 //
-//   bench_tone              all SoundFonts, several runs each, against a private PulseAudio
-//   bench_tone --run PATH   one run (the parent starts these)
+//   bench_tone [options]             runs of the game's tones, then the SoundFonts compared
+//     --server pulseaudio|pipewire   the sound server (pulseaudio)
+//     --runs N --tones N             fresh processes, tones in each (10 × 100)
+//     --on-ms N --off-ms N           each tone's length and the pause after it (150, 50)
+//     --load                         both cores kept busy by two spinning threads meanwhile
+//     --no-rt                        the output thread does not ask for real-time priority
+//     --target-ms X --minreq-ms X    the stream's buffering (the program's own when absent)
+//     --prebuf-ms X --no-adjust      pre-buffering; the sink's own latency left alone
+//     --compare-soundfonts           also the opening with each SoundFont, and on the interface
+//                                    thread
+//   bench_tone --run ...             one run (the parent starts these)
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/FluidSynthPort.h"
-#include "tone/PulseAudioFixture.h"
+#include "tone/SoundServerFixture.h"
 
 #include <QAction>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace {
 
-constexpr int Runs = 5;
 constexpr const char* SoundFonts[] = {
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
@@ -49,23 +60,29 @@ long memoryKb(const char* field) {
     return -1;
 }
 
-// The latencies PulseAudio reports for the one stream playing, in microseconds.
-std::pair<long, long> streamLatency() {
+// The latencies the server reports for the one stream of a kind ("sink-inputs" or
+// "source-outputs") whose properties contain `owner`, in microseconds: buffer and device.
+std::pair<long, long> streamLatency(const char* kind, const QString& owner) {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QString::fromLatin1(kind)});
     if (!pactl.waitForFinished(10000))
         return {-1, -1};
     const QString text = QString::fromLocal8Bit(pactl.readAllStandardOutput());
-    const auto field = [&text](const char* name) {
-        const QRegularExpression re(QString::fromLatin1(name) +
-                                    QStringLiteral(R"(:\s*(\d+) usec)"));
-        const QRegularExpressionMatch match = re.match(text);
-        return match.hasMatch() ? match.captured(1).toLong() : -1L;
-    };
-    return {field("Buffer Latency"), field("Sink Latency")};
+    for (const QString& block : text.split(QRegularExpression(QStringLiteral("\\n(?=\\S)")))) {
+        if (!block.contains(owner))
+            continue;
+        const auto field = [&block](const char* name) {
+            const QRegularExpression re(QString::fromLatin1(name) +
+                                        QStringLiteral(":\\s*(\\d+) usec"));
+            const QRegularExpressionMatch match = re.match(block);
+            return match.hasMatch() ? match.captured(1).toLong() : -1L;
+        };
+        return {field("Buffer Latency"), field(kind[1] == 'i' ? "Sink Latency" : "Source Latency")};
+    }
+    return {-1, -1};
 }
 
-// Stretches of exact silence, at least 1 ms long, inside a sounding stretch.
+// Stretches of exact silence, at least 1 ms long, in a sounding stretch.
 int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
     int count = 0;
@@ -78,24 +95,61 @@ int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to
     return count;
 }
 
-// One run: switch sound on as the menu does, play a held pad, report one line of figures.
-int runOnce(int argc, char** argv, const std::string& soundFont) {
+// Where sound first begins at or after `from` (a sample above the threshold), or npos.
+std::size_t soundFrom(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < samples.size(); ++i)
+        if (std::abs(samples[i]) > 0.01f)
+            return i;
+    return std::string::npos;
+}
+
+struct RunOptions {
+    std::string soundFont;
+    int tones = 100;
+    int onMs = 150;
+    int offMs = 50;
+    bool realtime = true;
+    PulseOutput::Buffering buffering = FluidSynthPort::defaultBuffering();
+};
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One run: switch sound on as the menu does, sound the first tone while the synthesizer loads,
+// then the tones of a game, each on for onMs and off for offMs; one line of figures.
+int runOnce(int argc, char** argv, const RunOptions& run) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     FluidSynthPort* port = nullptr;
+    double constructMs = 0;
     MainFormDevices devices = MainFormDevices::system();
-    devices.midiPort = [&port, soundFont] {
+    devices.midiPort = [&port, &run, &constructMs] {
+        const Clock::time_point start = Clock::now();
+        // Made here, as the system's port is, so that opening libfluidsynth is timed with it.
+        struct Timed {
+            double& ms;
+            Clock::time_point start;
+            ~Timed() { ms = millisecondsSince(start); }
+        } timed{constructMs, start};
         FluidSynthPort::Options options;
-        options.soundFont = soundFont;
+        options.soundFont = run.soundFont;
+        options.realtimePriority = run.realtime;
+        options.buffering = run.buffering;
         auto device = std::make_unique<FluidSynthPort>(options);
         port = device.get();
         return device;
     };
     devices.registryKey = [] { return std::unique_ptr<RegistryKey>(); };
+    devices.openToneAfterFirstFrame = false; // the window is never shown here
     tMainForm form(std::move(devices));
     MonitorRecorder recorder(QProcessEnvironment::systemEnvironment(),
-                             QString::fromLatin1(PrivatePulseAudio::SinkName) + ".monitor");
-    recorder.preallocate(10);
+                             QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor");
+    const double seconds = 3 + run.tones * (run.onMs + run.offMs) / 1000.0;
+    recorder.preallocate(seconds);
     if (!recorder.recordFor(0.1)) {
         std::printf("ERROR the sink cannot be recorded\n");
         return 1;
@@ -107,52 +161,73 @@ int runOnce(int argc, char** argv, const std::string& soundFont) {
     const Clock::time_point on = Clock::now();
     form.mSound->trigger();
     const double openMs = millisecondsSince(on);
-    Clock::time_point press = Clock::now();
+    if (!form.mSound->isChecked() || port->output() != FluidSynthPort::Output::Pulse) {
+        std::printf("ERROR the stream did not open\n");
+        return 1;
+    }
     form.PressPad(form.Btn1); // the first tone, sent while the synthesizer loads
-    const double firstPressMs = millisecondsSince(press);
     port->waitUntilSettled();
     const double readyMs = millisecondsSince(on);
     if (!port->ready()) {
         std::printf("ERROR the synthesizer did not start\n");
         return 1;
     }
+    recorder.recordFor(0.5);
+    form.ReleasePad(form.Btn1);
+    recorder.recordFor(0.2);
+    const bool firstToneHeard =
+        soundFrom(recorder.samples(), quietUpTo, recorder.samples().size()) != std::string::npos;
     const long rssReady = memoryKb("VmRSS");
 
-    // Hold the pad for two seconds with the key repeat's re-sends, 30 a second.
+    int gaps = 0;
+    int unheard = 0;
+    std::vector<double> toneLatencies;
+    std::pair<long, long> latency{-1, -1};
     double slowestPressMs = 0;
-    for (int repeat = 0; repeat < 60; ++repeat) {
-        recorder.recordFor(1.0 / 30);
-        press = Clock::now();
-        form.PressPad(form.Btn1);
+    for (int tone = 0; tone < run.tones; ++tone) {
+        PadPanel* pad = form.Pads[static_cast<std::size_t>(1 + tone % PadCount)];
+        recorder.takeAvailable();
+        const std::size_t noteOnAt = recorder.samples().size();
+        const Clock::time_point press = Clock::now();
+        form.PressPad(pad);
         slowestPressMs = std::max(slowestPressMs, millisecondsSince(press));
+        recorder.recordFor(run.onMs / 1000.0);
+        if (tone == run.tones / 2)
+            latency = streamLatency("sink-inputs", QStringLiteral("Memória tesztje"));
+        form.ReleasePad(pad);
+        recorder.recordFor(run.offMs / 1000.0);
+        // The tone is looked for until the next one would begin.
+        const std::size_t limit = recorder.samples().size();
+        const std::size_t start = soundFrom(recorder.samples(), noteOnAt, limit);
+        if (start == std::string::npos) {
+            ++unheard;
+            continue;
+        }
+        toneLatencies.push_back((start - noteOnAt) * 1000.0 / MonitorRecorder::Rate);
+        // A drop-out is silence inside the tone, with sound after it: the stretch counted ends
+        // where the tone was last heard, so the silence message is never counted, however the
+        // recording's delivery jitters.
+        const std::vector<float>& heard = recorder.samples();
+        std::size_t end = limit;
+        while (end > start && std::abs(heard[end - 1]) <= 0.01f)
+            --end;
+        gaps += dropOuts(heard, start, end);
     }
-    const auto [bufferLatency, sinkLatency] = streamLatency();
+    const std::pair<long, long> capture = streamLatency("source-outputs", QStringLiteral("parec"));
     const long rssPlaying = memoryKb("VmRSS");
     const long hwmPlaying = memoryKb("VmHWM");
-    recorder.recordFor(0.1);
-    form.ReleasePad(form.Btn1);
-    recorder.recordFor(0.3);
 
-    const std::vector<float>& heard = recorder.samples();
-    std::size_t start = quietUpTo;
-    while (start < heard.size() && std::abs(heard[start]) < 0.01f)
-        ++start;
-    const std::size_t end = heard.size() - static_cast<std::size_t>(0.3 * MonitorRecorder::Rate);
-    const bool firstToneHeard = start < end;
-    const double toneAfterOnMs =
-        firstToneHeard ? (start - quietUpTo) * 1000.0 / MonitorRecorder::Rate : -1;
-
-    std::printf("RESULT open_ms=%.2f first_press_ms=%.2f ready_ms=%.1f slowest_press_ms=%.2f "
-                "rss_ready_kb=%ld rss_playing_kb=%ld hwm_kb=%ld first_tone_heard=%d "
-                "tone_after_on_ms=%.0f buffer_ms=%.2f pa_buffer_latency_us=%ld "
-                "pa_sink_latency_us=%ld dropouts_first_500ms=%d dropouts_after=%d\n",
-                openMs, firstPressMs, readyMs, slowestPressMs, rssReady - rssBefore,
-                rssPlaying - rssBefore, hwmPlaying - hwmBefore, firstToneHeard ? 1 : 0,
-                toneAfterOnMs, port->bufferSeconds() * 1000, bufferLatency, sinkLatency,
-                firstToneHeard ? dropOuts(heard, start, start + MonitorRecorder::Rate / 2) : -1,
-                firstToneHeard ? dropOuts(heard, start + MonitorRecorder::Rate / 2,
-                                          end - MonitorRecorder::Rate / 10)
-                               : -1);
+    std::printf("RESULT open_ms=%.2f construct_ms=%.2f ready_ms=%.1f first_tone_heard=%d "
+                "slowest_press_ms=%.2f "
+                "rss_ready_kb=%ld rss_playing_kb=%ld hwm_kb=%ld buffer_ms=%.2f "
+                "pa_buffer_latency_us=%ld pa_sink_latency_us=%ld capture_buffer_latency_us=%ld "
+                "capture_source_latency_us=%ld tones=%d unheard=%d gaps=%d underflows=%d "
+                "noteon_to_monitor_ms=%.1f\n",
+                openMs, constructMs, readyMs, firstToneHeard ? 1 : 0, slowestPressMs,
+                rssReady - rssBefore, rssPlaying - rssBefore, hwmPlaying - hwmBefore,
+                port->bufferSeconds() * 1000, latency.first, latency.second, capture.first,
+                capture.second, run.tones, unheard, gaps, port->underflows(),
+                median(toneLatencies));
     form.close();
     return 0;
 }
@@ -177,13 +252,13 @@ int runBlocking(const std::string& soundFont) {
 }
 
 // Runs this program once more with the arguments; the figures of its RESULT line.
-std::map<QString, double> child(const QStringList& arguments, const PrivatePulseAudio& pulse) {
+std::map<QString, double> child(const QStringList& arguments, const PrivateSoundServer& server) {
     QProcess process;
-    process.setProcessEnvironment(pulse.clientEnvironment());
+    process.setProcessEnvironment(server.clientEnvironment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     std::map<QString, double> figures;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(600000))
         return figures;
     for (const QString& line :
          QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n')) {
@@ -205,24 +280,95 @@ void summarize(const std::vector<std::map<QString, double>>& runs) {
         return;
     for (const auto& [name, unused] : runs.front()) {
         std::vector<double> values;
+        double sum = 0;
         for (const auto& run : runs)
-            if (auto it = run.find(name); it != run.end())
+            if (auto it = run.find(name); it != run.end()) {
                 values.push_back(it->second);
+                sum += it->second;
+            }
         std::sort(values.begin(), values.end());
-        std::printf("  %-26s median %10.2f   min %10.2f   max %10.2f\n", qPrintable(name),
-                    values[values.size() / 2], values.front(), values.back());
+        std::printf("  %-28s median %10.2f   min %10.2f   max %10.2f   sum %10.0f\n",
+                    qPrintable(name), values[values.size() / 2], values.front(), values.back(),
+                    sum);
     }
+}
+
+// Two threads that keep both cores busy while they live.
+class CoreLoad {
+public:
+    explicit CoreLoad(bool active) {
+        if (!active)
+            return;
+        for (int i = 0; i < 2; ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!stop_)
+                    spin = spin + 1;
+            });
+    }
+    ~CoreLoad() {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    CoreLoad(const CoreLoad&) = delete;
+    CoreLoad& operator=(const CoreLoad&) = delete;
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+QString argumentAfter(const QStringList& arguments, const QString& name, const QString& fallback) {
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
 }
 
 int runAll(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    PrivatePulseAudio pulse;
-    const QString whyNot = pulse.start();
+    const QStringList arguments = app.arguments();
+    const bool pipeWire = argumentAfter(arguments, QStringLiteral("--server"), QString()) ==
+                          QStringLiteral("pipewire");
+    PrivateSoundServer server(pipeWire ? PrivateSoundServer::Kind::PipeWire
+                                       : PrivateSoundServer::Kind::PulseAudio);
+    const QString whyNot = server.start();
     if (!whyNot.isEmpty()) {
         std::printf("skipped: %s\n", qPrintable(whyNot));
         return 0;
     }
-    std::printf("Tone output, %d fresh processes per SoundFont, PulseAudio null sink\n", Runs);
+    const int runs =
+        argumentAfter(arguments, QStringLiteral("--runs"), QStringLiteral("10")).toInt();
+    const bool load = arguments.contains(QStringLiteral("--load"));
+
+    // The options each run is given: everything after the program's name but the parent's own.
+    QStringList forwarded;
+    for (const char* name :
+         {"--tones", "--on-ms", "--off-ms", "--target-ms", "--minreq-ms", "--prebuf-ms"}) {
+        const QString option = QString::fromLatin1(name);
+        const QString value = argumentAfter(arguments, option, QString());
+        if (!value.isEmpty())
+            forwarded << option << value;
+    }
+    for (const char* flag : {"--no-rt", "--no-adjust"})
+        if (arguments.contains(QString::fromLatin1(flag)))
+            forwarded << QString::fromLatin1(flag);
+
+    std::printf("Tone output, %d fresh processes, %s null sink, %s, options: %s\n", runs,
+                qPrintable(server.name()), load ? "both cores busy" : "no load of our own",
+                qPrintable(forwarded.join(' ')));
+    std::vector<std::map<QString, double>> results;
+    {
+        CoreLoad busy(load);
+        for (int run = 0; run < runs; ++run)
+            results.push_back(
+                child(QStringList{QStringLiteral("--run"), QString::fromLatin1(SoundFonts[0])} +
+                          forwarded,
+                      server));
+    }
+    summarize(results);
+
+    if (!arguments.contains(QStringLiteral("--compare-soundfonts")))
+        return 0;
     for (const char* soundFont : SoundFonts) {
         if (!QFile::exists(QString::fromLatin1(soundFont))) {
             std::printf("\n%s: skipped, the file is missing\n", soundFont);
@@ -230,24 +376,60 @@ int runAll(int argc, char** argv) {
         }
         std::printf("\n%s (%.1f MB)\n", soundFont,
                     QFileInfo(QString::fromLatin1(soundFont)).size() / 1e6);
-        std::vector<std::map<QString, double>> runs, blocking;
-        for (int run = 0; run < Runs; ++run) {
-            runs.push_back(child({QStringLiteral("--run"), QString::fromLatin1(soundFont)}, pulse));
+        std::vector<std::map<QString, double>> opened, blocking;
+        for (int run = 0; run < 5; ++run) {
+            opened.push_back(child({QStringLiteral("--run"), QString::fromLatin1(soundFont),
+                                    QStringLiteral("--tones"), QStringLiteral("10")},
+                                   server));
             blocking.push_back(
-                child({QStringLiteral("--blocking"), QString::fromLatin1(soundFont)}, pulse));
+                child({QStringLiteral("--blocking"), QString::fromLatin1(soundFont)}, server));
         }
-        summarize(runs);
+        summarize(opened);
         std::printf("  loading on the interface thread instead:\n");
         summarize(blocking);
     }
     return 0;
 }
 
+// The options of one run, after "--run PATH".
+RunOptions runOptions(int argc, char** argv) {
+    RunOptions run;
+    run.soundFont = argv[2];
+    const auto frames = [](const char* ms) {
+        return static_cast<int>(std::atof(ms) * 44100 / 1000);
+    };
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : "0";
+        if (option == "--tones")
+            run.tones = std::atoi(value);
+        else if (option == "--on-ms")
+            run.onMs = std::atoi(value);
+        else if (option == "--off-ms")
+            run.offMs = std::atoi(value);
+        else if (option == "--target-ms")
+            run.buffering.targetFrames = frames(value);
+        else if (option == "--minreq-ms")
+            run.buffering.minRequestFrames = frames(value);
+        else if (option == "--prebuf-ms")
+            run.buffering.prebufferFrames = frames(value);
+        else if (option == "--no-rt")
+            run.realtime = false;
+        else if (option == "--no-adjust")
+            run.buffering.adjustLatency = false;
+        else
+            continue;
+        if (option != "--no-rt" && option != "--no-adjust")
+            ++i;
+    }
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--run")
-        return runOnce(argc, argv, argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "--run")
+        return runOnce(argc, argv, runOptions(argc, argv));
     if (argc == 3 && std::string(argv[1]) == "--blocking")
         return runBlocking(argv[2]);
     return runAll(argc, argv);

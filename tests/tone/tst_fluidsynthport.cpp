@@ -10,7 +10,6 @@
 #include "tone/FluidSynthPort.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <atomic>
@@ -54,14 +53,6 @@ struct OfflineGame {
 bool hasSoundCard() {
     QFile cards(QStringLiteral("/proc/asound/cards"));
     return cards.open(QIODevice::ReadOnly) && !cards.readAll().contains("no soundcards");
-}
-
-// Runs the event loop until done() or the deadline; no fixed waiting.
-template <typename Done> bool processEventsUntil(Done done, int milliseconds = 20000) {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 } // namespace
@@ -130,9 +121,10 @@ private slots:
         QVERIFY(!port.ready());
     }
 
-    // Would catch an output that cannot start being left checked, its failure reported more than
-    // once, or FluidSynth, ALSA or PulseAudio writing their complaints to the console.
-    void noAudioOutputLeavesSoundOffAndPrintsNothing() {
+    // Would catch an output that cannot start being checked even for a moment (the switch
+    // claiming a device before it opened), a failure reported late for an opening that already
+    // said no, or FluidSynth, ALSA or PulseAudio writing their complaints to the console.
+    void noAudioOutputLeavesSoundUncheckedWhenOpenToneReturns() {
         if (hasSoundCard())
             QSKIP("this machine has a sound card, so the ALSA output would open");
         qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
@@ -149,24 +141,24 @@ private slots:
 
         ConsoleCapture console;
         form->mSound->trigger();
-        const bool checkedWhileLoading = form->mSound->isChecked();
-        const bool settled = processEventsUntil([&] { return !form->mSound->isChecked(); });
+        const bool checkedWhenOpened = form->mSound->isChecked();
+        QCoreApplication::processEvents();
         const std::string printed = console.finish();
 
-        QVERIFY(checkedWhileLoading);
-        QVERIFY(settled);
+        QVERIFY(!checkedWhenOpened);
+        QVERIFY(!form->mSound->isChecked());
         QVERIFY(!form->mSoundDif->isEnabled());
         QVERIFY(form->mSoundDif->isChecked());
         QCOMPARE(QString::fromStdString(printed), QString());
 
-        // Straight on the port: one report per failed opening.
+        // Straight on the port: a refusal is final, with no report afterwards.
         port->setFailureHandler([&failures] { ++failures; });
-        QVERIFY(port->open());
+        QVERIFY(!port->open());
+        QCOMPARE(port->output(), FluidSynthPort::Output::None);
         port->waitUntilSettled();
-        QVERIFY(port->failed());
         port->close();
         qunsetenv("PULSE_SERVER");
-        QCOMPARE(failures.load(), 1);
+        QCOMPARE(failures.load(), 0);
     }
 };
 

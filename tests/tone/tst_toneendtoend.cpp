@@ -1,15 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// End to end through a real sound server: the game's tone reaches a PulseAudio null sink, and
-// the silence message stops it.
+// End to end through a real sound server (PulseAudio, or PipeWire when built for it): the game's
+// tone reaches a null sink and the silence message stops it, the mixer can name the stream, and a
+// server lost during a game switches sound off.
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
-#include "tone/PulseAudioFixture.h"
+#include "tone/ConsoleCapture.h"
+#include "tone/SoundServerFixture.h"
 
 #include "pads/PadPanel.h"
+#include "settings/RegistryKey.h"
+#include "tone/FluidSynthPort.h"
 #include "tone/MidiPort.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,12 +40,33 @@ bool endsInSilence(const std::vector<float>& samples, std::size_t length) {
     return samples.size() >= length && AudioAnalysis::allZero(std::span(samples).last(length));
 }
 
+#ifdef MNEMORA_TEST_PIPEWIRE
+constexpr PrivateSoundServer::Kind ServerKind = PrivateSoundServer::Kind::PipeWire;
+#else
+constexpr PrivateSoundServer::Kind ServerKind = PrivateSoundServer::Kind::PulseAudio;
+#endif
+
+// Runs the event loop until done() or the deadline; no fixed waiting.
+template <typename Done> bool processEventsUntil(Done done, int milliseconds = 20000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The value of a property in one block of `pactl list sink-inputs`, or empty.
+QString streamProperty(const QString& block, const QString& name) {
+    const QRegularExpression re(QRegularExpression::escape(name) +
+                                QStringLiteral(" = \"([^\"]*)\""));
+    return re.match(block).captured(1);
+}
+
 } // namespace
 
 class tst_ToneEndToEnd : public QObject {
     Q_OBJECT
 
-    PrivatePulseAudio pulse_;
+    PrivateSoundServer pulse_{ServerKind};
 
 private slots:
     void initTestCase() {
@@ -96,6 +123,123 @@ private slots:
         }),
                  "the tone goes on after the silence message");
         QVERIFY(form->mSound->isChecked());
+    }
+
+    // Would catch a stream the volume mixer lists under the synthesizer's name or none, so that
+    // a user cannot find the game there, or one left without the game's role and icon.
+    void streamIsNamedForTheVolumeMixer() {
+        MainFormDevices devices = TestSupport::silentDevices();
+        devices.midiPort = [] { return makeSystemMidiPort(); };
+        auto form = TestSupport::makeForm(std::move(devices));
+        form->mSound->trigger();
+        QVERIFY(form->mSound->isChecked());
+
+        // PipeWire may still be linking the stream when the opening returns.
+        QStringList streams;
+        QDeadlineTimer deadline(10000);
+        while (streams.isEmpty() && !deadline.hasExpired())
+            streams = pulse_.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")})
+                          .split(QStringLiteral("Sink Input #"), Qt::SkipEmptyParts);
+        QCOMPARE(streams.size(), 1);
+        const QString& stream = streams.front();
+        QCOMPARE(streamProperty(stream, QStringLiteral("media.name")),
+                 QStringLiteral("Memória tesztje"));
+        QCOMPARE(streamProperty(stream, QStringLiteral("application.name")),
+                 QStringLiteral("Memória tesztje"));
+        QCOMPARE(streamProperty(stream, QStringLiteral("application.icon_name")),
+                 QStringLiteral("io.github.mnemora.Mnemora"));
+        QCOMPARE(streamProperty(stream, QStringLiteral("media.role")), QStringLiteral("game"));
+
+        form->mSound->trigger();
+        QVERIFY(pulse_
+                    .pactl({QStringLiteral("list"), QStringLiteral("short"),
+                            QStringLiteral("sink-inputs")})
+                    .trimmed()
+                    .isEmpty());
+    }
+
+    // Would catch a server that goes away unnoticed: the menu still claiming sound, "Sound"
+    // saved as on although nothing can be heard, or the loss reported on the console.
+    void serverLostDuringAGameUnchecksSoundAndSavesItOff() {
+        PrivateSoundServer server(ServerKind);
+        const QString whyNot = server.start();
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const QByteArray shared = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", server.serverAddress());
+        QTemporaryDir config;
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+
+        MainFormDevices devices = TestSupport::silentDevices();
+        devices.midiPort = [] { return makeSystemMidiPort(); };
+        devices.registryKey = [] { return makeSystemRegistryKey(); };
+        auto form = TestSupport::makeForm(std::move(devices));
+        form->mSound->trigger();
+        const bool checkedOnServer = form->mSound->isChecked();
+        form->StartClick();
+        const int ticks = TestSupport::tickUntilAnswer(*form);
+
+        ConsoleCapture console;
+        server.kill();
+        const bool unchecked = processEventsUntil([&] { return !form->mSound->isChecked(); });
+        form->PressPad(form->Btn1); // no device: nothing is sent anywhere
+        form->close();
+        const std::string printed = console.finish();
+
+        auto key = makeSystemRegistryKey();
+        const bool stored = key->openKeyReadOnly("\\Software\\Mnemora");
+        const bool soundOn = stored && key->readBool("Sound");
+        key->closeKey();
+        qputenv("PULSE_SERVER", shared);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+
+        QVERIFY(checkedOnServer);
+        QVERIFY(ticks > 0);
+        QVERIFY2(unchecked, "sound stays checked after the server went away");
+        QVERIFY(!form->mSoundDif->isEnabled());
+        QVERIFY(stored);
+        QVERIFY(!soundOn);
+        QVERIFY(TestSupport::errors().isEmpty());
+        QCOMPARE(QString::fromStdString(printed), QString());
+    }
+
+    // Would catch a stream that stays open while nothing is rendered into it (a server that has
+    // stopped asking for sound): the game would go on silently with sound checked.
+    void stalledServerClosesTheDeviceAtTheNextTone() {
+        PrivateSoundServer server(ServerKind);
+        const QString whyNot = server.start();
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const QByteArray shared = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", server.serverAddress());
+        FluidSynthPort* port = nullptr;
+        MainFormDevices devices = TestSupport::silentDevices();
+        devices.midiPort = [&port] {
+            auto device = std::make_unique<FluidSynthPort>();
+            port = device.get();
+            return device;
+        };
+        auto form = TestSupport::makeForm(std::move(devices));
+        form->mSound->trigger();
+        const bool opened = form->mSound->isChecked();
+        if (port)
+            port->waitUntilSettled();
+        const bool ready = port && port->ready();
+
+        server.pause();
+        const bool closed = processEventsUntil([&] {
+            form->PressPad(form->Btn1);
+            form->ReleasePad(form->Btn1);
+            return !form->mSound->isChecked();
+        });
+        server.resume();
+        qputenv("PULSE_SERVER", shared);
+
+        QVERIFY(opened);
+        QVERIFY(ready);
+        QVERIFY2(closed, "sound stays checked while the server renders nothing");
+        QVERIFY(!form->mSoundDif->isEnabled());
     }
 };
 

@@ -7,11 +7,13 @@
 
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "settings/RegistryKey.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -30,6 +32,37 @@ MainFormDevices recordingDevices(const std::shared_ptr<MidiLog>& log) {
     devices.midiPort = [log] { return std::make_unique<RecordingMidiPort>(log); };
     return devices;
 }
+
+// The settings store in a temporary config folder, for as long as it lives.
+class TemporaryStore {
+public:
+    TemporaryStore() : saved_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
+    }
+    ~TemporaryStore() { qputenv("XDG_CONFIG_HOME", saved_); }
+    TemporaryStore(const TemporaryStore&) = delete;
+    TemporaryStore& operator=(const TemporaryStore&) = delete;
+
+    void writeSound(bool on) {
+        auto key = makeSystemRegistryKey();
+        QVERIFY(key->openKey("\\Software\\Mnemora", true));
+        key->writeBool("Sound", on);
+        key->closeKey();
+    }
+    // -1 when nothing is stored.
+    int readSound() {
+        auto key = makeSystemRegistryKey();
+        const int sound = key->openKeyReadOnly("\\Software\\Mnemora") && key->valueExists("Sound")
+                              ? int{key->readBool("Sound")}
+                              : -1;
+        key->closeKey();
+        return sound;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+};
 
 Messages sent(const MidiLog& log) {
     return Messages(log.messages.begin(), log.messages.end());
@@ -327,6 +360,64 @@ private slots:
 
         QVERIFY(form->mSound->isChecked());
         QCOMPARE(log->closes, 1);
+    }
+
+    void startupOpeningWaitsForTheFirstFrame_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("device opens") << true;
+        QTest::newRow("device refuses") << false;
+    }
+    // Would catch the opening at start-up slowing the first frame, an opening that never comes,
+    // or a refused one that leaves sound checked once it has concluded.
+    void startupOpeningWaitsForTheFirstFrame() {
+        QFETCH(bool, opens);
+        auto log = std::make_shared<MidiLog>();
+        log->openSucceeds = opens;
+        MainFormDevices devices = recordingDevices(log);
+        devices.openToneAfterFirstFrame = true;
+        auto form = TestSupport::makeForm(std::move(devices));
+        form->mSound->setChecked(true);
+        form->OpenTone(); // as LoadSettings does with sound stored as on
+
+        QCOMPARE(log->opens, 0);
+        QVERIFY(form->mSound->isChecked());
+        form->show();
+        QTRY_COMPARE(log->opens, 1);
+        QCOMPARE(form->mSound->isChecked(), opens);
+        QCOMPARE(form->mSoundDif->isEnabled(), opens);
+        form->PressPad(form->Btn1);
+        QCOMPARE(sent(*log).size(), opens ? 2 : 0);
+    }
+
+    // Would catch a close before the deferred opening has concluded saving "Sound" as off (or
+    // opening the device on the way out), and switching sound off while the opening waits
+    // leaving it to open later.
+    void closeOrSoundOffBeforeTheDeferredOpening() {
+        TemporaryStore store;
+        store.writeSound(true);
+        const auto makeDeferringForm = [](const std::shared_ptr<MidiLog>& log) {
+            MainFormDevices devices = recordingDevices(log);
+            devices.registryKey = [] { return makeSystemRegistryKey(); };
+            devices.openToneAfterFirstFrame = true;
+            return TestSupport::makeForm(std::move(devices));
+        };
+
+        auto log = std::make_shared<MidiLog>();
+        auto closed = makeDeferringForm(log);
+        QVERIFY(closed->mSound->isChecked());
+        closed->close();
+        QCOMPARE(store.readSound(), 1);
+        QCOMPARE(log->opens, 0);
+
+        auto switchedOff = makeDeferringForm(log);
+        switchedOff->mSound->trigger();
+        switchedOff->show();
+        QVERIFY(QTest::qWaitForWindowExposed(switchedOff.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(log->opens, 0);
+        QVERIFY(!switchedOff->mSound->isChecked());
+        switchedOff->close();
+        QCOMPARE(store.readSound(), 0);
     }
 };
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A private PulseAudio server with a null sink, and a recorder of what that sink plays, for the
-// end-to-end tone test and the tone benchmarks. Every wait is bounded; nothing sleeps blindly.
+// A private sound server (PulseAudio or PipeWire) with a null sink, and a recorder of what that
+// sink plays, for the end-to-end tone test and the tone benchmarks. Every wait is bounded; nothing
+// sleeps blindly.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -10,24 +11,42 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <vector>
 
-class PrivatePulseAudio {
+#include <unistd.h>
+
+// A sound server of its own for a test: PulseAudio, or PipeWire with its PulseAudio server
+// and WirePlumber on a private session bus. Either plays into a null sink that is the default.
+class PrivateSoundServer {
 public:
+    enum class Kind { PulseAudio, PipeWire };
     static constexpr const char* SinkName = "mnemora_null";
 
-    PrivatePulseAudio() = default;
-    ~PrivatePulseAudio() { stop(); }
-    PrivatePulseAudio(const PrivatePulseAudio&) = delete;
-    PrivatePulseAudio& operator=(const PrivatePulseAudio&) = delete;
+    explicit PrivateSoundServer(Kind kind = Kind::PulseAudio) : kind_(kind) {}
+    ~PrivateSoundServer() { stop(); }
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    Kind kind() const { return kind_; }
+    QString name() const {
+        return kind_ == Kind::PipeWire ? QStringLiteral("PipeWire") : QStringLiteral("PulseAudio");
+    }
 
     // Starts the server and waits until it answers. Returns why it could not, or empty.
     QString start(int timeoutMs = 20000) {
-        for (const char* tool : {"pulseaudio", "pactl", "parec"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                return QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool));
+        const QStringList tools =
+            kind_ == Kind::PipeWire
+                ? QStringList{QStringLiteral("pipewire"),    QStringLiteral("pipewire-pulse"),
+                              QStringLiteral("wireplumber"), QStringLiteral("dbus-run-session"),
+                              QStringLiteral("pactl"),       QStringLiteral("parec")}
+                : QStringList{QStringLiteral("pulseaudio"), QStringLiteral("pactl"),
+                              QStringLiteral("parec")};
+        for (const QString& tool : tools)
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                return QStringLiteral("%1 is not installed").arg(tool);
         if (!dir_.isValid())
             return QStringLiteral("no temporary folder for the sound server");
         QDir(dir_.path()).mkpath(QStringLiteral("run"));
@@ -38,41 +57,73 @@ public:
         env.insert(QStringLiteral("HOME"), dir_.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir_.path() + QStringLiteral("/state"));
         env.remove(QStringLiteral("PULSE_SERVER"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::MergedChannels);
-        // As root the server needs all of these to run as a plain per-user one.
-        server_.start(QStringLiteral("pulseaudio"),
-                      {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("-n"),
-                       QStringLiteral("--load=module-null-sink sink_name=%1")
-                           .arg(QString::fromLatin1(SinkName)),
-                       QStringLiteral("--load=module-native-protocol-unix")});
+        // The server and everything it starts form a process group of their own, so that all
+        // of it can be stopped at once.
+        server_.setChildProcessModifier([] { setsid(); });
+        if (kind_ == Kind::PipeWire) {
+            // WirePlumber needs a session bus; the bus ends when the three servers do.
+            server_.start(QStringLiteral("dbus-run-session"),
+                          {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                           QStringLiteral("pipewire & wireplumber & pipewire-pulse & wait")});
+        } else {
+            // As root the server needs all of these to run as a plain per-user one.
+            server_.start(QStringLiteral("pulseaudio"),
+                          {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                           QStringLiteral("-n"),
+                           QStringLiteral("--load=module-null-sink sink_name=%1")
+                               .arg(QString::fromLatin1(SinkName)),
+                           QStringLiteral("--load=module-native-protocol-unix")});
+        }
         if (!server_.waitForStarted(timeoutMs))
-            return QStringLiteral("pulseaudio did not start");
+            return name() + QStringLiteral(" did not start");
 
         QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
+        const auto stopped = [this] {
+            return name() + QStringLiteral(" stopped: ") +
+                   QString::fromLocal8Bit(server_.readAll()).trimmed().split('\n').last();
+        };
+        while (!deadline.hasExpired() && !answers(deadline)) {
             if (server_.state() != QProcess::Running)
-                return QStringLiteral("pulseaudio stopped: ") +
-                       QString::fromLocal8Bit(server_.readAll()).trimmed().split('\n').last();
-            QProcess info;
-            info.setProcessEnvironment(clientEnvironment());
-            info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-            if (info.waitForFinished(static_cast<int>(deadline.remainingTime())) &&
-                info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0)
-                return {};
+                return stopped();
             server_.waitForFinished(50); // returns at once if the server ends meanwhile
         }
-        return QStringLiteral("pulseaudio did not answer in time");
+        if (deadline.hasExpired())
+            return name() + QStringLiteral(" did not answer in time");
+        if (kind_ == Kind::PipeWire) {
+            // PipeWire has no sink of its own here: the null sink is made and chosen.
+            pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                   QStringLiteral("sink_name=%1").arg(QString::fromLatin1(SinkName))});
+            while (!deadline.hasExpired()) {
+                pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(SinkName)});
+                if (pactl({QStringLiteral("get-default-sink")}).trimmed() ==
+                    QString::fromLatin1(SinkName))
+                    return {};
+                if (server_.state() != QProcess::Running)
+                    return stopped();
+                server_.waitForFinished(50);
+            }
+            return QStringLiteral("PipeWire did not take the null sink in time");
+        }
+        return {};
     }
+
+    // Ends the server at once, as a crash would.
+    void kill() { signalGroup(SIGKILL); }
+    // Stops the server where it is, as a hang would, and lets it go on.
+    void pause() { signalGroup(SIGSTOP); }
+    void resume() { signalGroup(SIGCONT); }
 
     void stop() {
         if (server_.state() == QProcess::NotRunning)
             return;
-        server_.terminate();
+        signalGroup(SIGTERM);
         if (!server_.waitForFinished(5000)) {
-            server_.kill();
+            signalGroup(SIGKILL);
             server_.waitForFinished(5000);
         }
     }
@@ -101,6 +152,21 @@ public:
     }
 
 private:
+    bool answers(const QDeadlineTimer& deadline) const {
+        QProcess info;
+        info.setProcessEnvironment(clientEnvironment());
+        info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        return info.waitForFinished(static_cast<int>(deadline.remainingTime())) &&
+               info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    }
+
+    void signalGroup(int signal) {
+        const qint64 pid = server_.processId();
+        if (pid > 0)
+            ::kill(-static_cast<pid_t>(pid), signal);
+    }
+
+    Kind kind_;
     QTemporaryDir dir_;
     QProcess server_;
 };
@@ -110,7 +176,7 @@ class MonitorRecorder {
 public:
     static constexpr int Rate = 44100;
 
-    explicit MonitorRecorder(const PrivatePulseAudio& pulse)
+    explicit MonitorRecorder(const PrivateSoundServer& pulse)
         : MonitorRecorder(pulse.clientEnvironment(), pulse.monitorSource()) {}
     MonitorRecorder(const QProcessEnvironment& env, const QString& source) {
         parec_.setProcessEnvironment(env);
@@ -145,6 +211,12 @@ public:
                 take();
         }
         return true;
+    }
+
+    // Takes what has arrived so far, without waiting.
+    void takeAvailable() {
+        if (parec_.bytesAvailable() > 0 || parec_.waitForReadyRead(0))
+            take();
     }
 
     // Records for this much more sound.

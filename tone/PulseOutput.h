@@ -1,0 +1,46 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A playback stream on the PulseAudio server (or PipeWire's), filled by a render function from
+// the server's write requests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class PulseOutput {
+public:
+    // The stream's buffer attributes, in frames. Zero leaves one to the server.
+    struct Buffering {
+        int targetFrames = 0;      // what the server keeps queued (tlength)
+        int minRequestFrames = 0;  // the smallest amount the server asks for (minreq)
+        int prebufferFrames = -1;  // queued before playback starts; -1: as much as the target
+        bool adjustLatency = true; // the server sizes the sink's own buffer to the target too
+    };
+
+    // Fills `frames` interleaved stereo frames. Runs on the output's own thread.
+    using Render = std::function<void(float* interleaved, int frames)>;
+
+    PulseOutput();
+    ~PulseOutput();
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    // Connects to the server and creates the playback stream, waiting for it at most `wait`;
+    // true once the stream is ready, or still being set up by a server that answered in time.
+    // False when libpulse is missing, no server answers in time, or the stream is refused. Never
+    // starts a server. `lost` is called once, from the output's thread, when an open stream or
+    // its connection fails later; it must not close the output itself.
+    bool open(int rate, const Buffering& buffering, bool realtime, Render render,
+              std::function<void()> lost, std::chrono::milliseconds wait);
+    void close();
+
+    // The server's underruns of this stream since it opened.
+    int underflows() const;
+
+private:
+    struct Connection;
+
+    std::unique_ptr<Connection> connection_;
+};
