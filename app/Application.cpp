@@ -45,7 +45,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name gives the X11 window its class "mnemora", which the desktop entry
     // names as StartupWMClass; Wayland compositors match the window by the entry's ID instead.
     setApplicationName(QStringLiteral("mnemora"));
-    setDesktopFileName(QStringLiteral("io.github.mnemora.Mnemora"));
+    setDesktopFileName(QStringLiteral(MNEMORA_APP_ID));
     // The dialog face of the old Windows desktop is rarely installed; Liberation Sans stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
 }

@@ -101,7 +101,7 @@ const PulseLibrary& pulse() {
 
 // What the volume mixer shows for the game.
 constexpr const char* ApplicationName = "Memória tesztje";
-constexpr const char* IconName = "io.github.mnemora.Mnemora";
+constexpr const char* IconName = MNEMORA_APP_ID;
 constexpr const char* StreamName = "Memória tesztje";
 constexpr const char* MediaRole = "game";
 

@@ -23,6 +23,12 @@ QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// Qt's recorder forgets its copies of the events when cleared without deleting them.
+void clearRecordedEvents() {
+    qDeleteAll(QTestAccessibility::events());
+    QTestAccessibility::clearEvents();
+}
+
 // The accessibility events recorded since the last call whose object is one of the pads.
 int padEvents(const tMainForm& form) {
     int count = 0;
@@ -30,7 +36,7 @@ int padEvents(const tMainForm& form) {
         for (PadIndex pad = 1; pad <= PadCount; ++pad)
             if (event->object() == form.Pads[static_cast<std::size_t>(pad)])
                 ++count;
-    QTestAccessibility::clearEvents();
+    clearRecordedEvents();
     return count;
 }
 
@@ -63,8 +69,9 @@ private slots:
     }
     void init() {
         clearErrors();
-        QTestAccessibility::clearEvents();
+        clearRecordedEvents();
     }
+    void cleanupTestCase() { clearRecordedEvents(); }
 
     // Catches an unnamed pad, one without the button role, or the key hint missing or left over.
     void padsAreNamedButtons_data() {

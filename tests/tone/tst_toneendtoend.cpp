@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(streamProperty(stream, QStringLiteral("application.name")),
                  QStringLiteral("Memória tesztje"));
         QCOMPARE(streamProperty(stream, QStringLiteral("application.icon_name")),
-                 QStringLiteral("io.github.mnemora.Mnemora"));
+                 QStringLiteral(MNEMORA_APP_ID));
         QCOMPARE(streamProperty(stream, QStringLiteral("media.role")), QStringLiteral("game"));
 
         form->mSound->trigger();
