@@ -265,7 +265,10 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
         return false;
     // The output thread takes its priority before it talks to the server, so that a busy
     // machine does not hold up the connection either.
-    if (c->realtime && pulse().mainloop_once_unlocked)
+    // The request is queued under the loop's lock: the running loop may otherwise run and free
+    // it before libpulse has finished setting it up, which libpulse answers with an abort.
+    if (c->realtime && pulse().mainloop_once_unlocked) {
+        pulse().mainloop_lock(c->mainloop);
         pulse().mainloop_once_unlocked(
             c->mainloop,
             [](pa_threaded_mainloop*, void* self) {
@@ -273,6 +276,8 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
                     tryRealtimePriority();
             },
             c.get());
+        pulse().mainloop_unlock(c->mainloop);
+    }
 
     if (!c->waitUntilReady(false, deadline))
         return false;
