@@ -11,7 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 caption="Rövid távú memória tesztje"
-window_size="353x394" # a client area of 353 x 376 below an 18-pixel menu bar
+# A client area of 353 x 376 below the menu bar, whose height follows the desktop's menu font
+# (18 pixels at the window's own 11-pixel face, 19 at Qt's default face on a bare X server).
+client_width=353
+client_height=376
 
 fail() {
     echo "FAILED: $*" >&2
@@ -38,9 +41,14 @@ check_window() {
     wm_class=$(xprop -id "$window" WM_CLASS)
     [ "$wm_class" = 'WM_CLASS(STRING) = "mnemora", "mnemora"' ] || fail "$wm_class"
     echo "ok: $wm_class"
+    local width height bar
     geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-    [ "$geometry" = "$window_size" ] || fail "X window $geometry, expected $window_size"
-    echo "ok: X window $geometry"
+    width=${geometry%x*}
+    height=${geometry#*x}
+    bar=$((height - client_height))
+    [ "$width" -eq "$client_width" ] && [ "$bar" -ge 18 ] && [ "$bar" -le 40 ] ||
+        fail "X window $geometry, expected ${client_width}x$((client_height + 18)) or a little taller"
+    echo "ok: X window $geometry (client area ${client_width}x$client_height below a $bar-pixel menu bar)"
 
     # With no window manager, focus the window ourselves, then type Alt+X through XTEST.
     xdotool windowfocus --sync "$window"
