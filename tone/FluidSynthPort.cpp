@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
 #include "tone/FluidSynthPort.h"
+#include "tone/LibrarySymbol.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -43,40 +44,36 @@ struct FluidLibrary {
     bool loaded = false;
 };
 
-template <typename Function> bool bind(void* library, const char* name, Function& function) {
-    void* symbol = library ? dlsym(library, name) : nullptr;
-    static_assert(sizeof symbol == sizeof function);
-    std::memcpy(&function, &symbol, sizeof function);
-    return symbol != nullptr;
-}
-
 const FluidLibrary& fluid() {
     static const FluidLibrary library = [] {
         FluidLibrary f;
         void* synth = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
         f.loaded = synth != nullptr;
-        f.loaded = bind(synth, "new_fluid_settings", f.new_fluid_settings) && f.loaded;
-        f.loaded = bind(synth, "delete_fluid_settings", f.delete_fluid_settings) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_setint", f.fluid_settings_setint) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_setstr", f.fluid_settings_setstr) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_dupstr", f.fluid_settings_dupstr) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_getint", f.fluid_settings_getint) && f.loaded;
-        f.loaded = bind(synth, "fluid_settings_setnum", f.fluid_settings_setnum) && f.loaded;
-        f.loaded = bind(synth, "fluid_free", f.fluid_free) && f.loaded;
-        f.loaded = bind(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
-        f.loaded = bind(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
-        f.loaded = bind(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
-        f.loaded = bind(synth, "new_fluid_audio_driver2", f.new_fluid_audio_driver2) && f.loaded;
+        f.loaded = bindSymbol(synth, "new_fluid_settings", f.new_fluid_settings) && f.loaded;
+        f.loaded = bindSymbol(synth, "delete_fluid_settings", f.delete_fluid_settings) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_settings_setint", f.fluid_settings_setint) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_settings_setstr", f.fluid_settings_setstr) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_settings_dupstr", f.fluid_settings_dupstr) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_settings_getint", f.fluid_settings_getint) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_settings_setnum", f.fluid_settings_setnum) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_free", f.fluid_free) && f.loaded;
+        f.loaded = bindSymbol(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
+        f.loaded = bindSymbol(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
         f.loaded =
-            bind(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
+            bindSymbol(synth, "new_fluid_audio_driver2", f.new_fluid_audio_driver2) && f.loaded;
         f.loaded =
-            bind(synth, "fluid_synth_program_change", f.fluid_synth_program_change) && f.loaded;
-        f.loaded = bind(synth, "fluid_synth_noteon", f.fluid_synth_noteon) && f.loaded;
-        f.loaded = bind(synth, "fluid_synth_cc", f.fluid_synth_cc) && f.loaded;
-        f.loaded = bind(synth, "fluid_synth_write_float", f.fluid_synth_write_float) && f.loaded;
-        f.loaded = bind(synth, "fluid_set_log_function", f.fluid_set_log_function) && f.loaded;
-        bind(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_lib_error_set_handler",
-             f.snd_lib_error_set_handler);
+            bindSymbol(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_synth_program_change", f.fluid_synth_program_change) &&
+                   f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_synth_noteon", f.fluid_synth_noteon) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_synth_cc", f.fluid_synth_cc) && f.loaded;
+        f.loaded =
+            bindSymbol(synth, "fluid_synth_write_float", f.fluid_synth_write_float) && f.loaded;
+        f.loaded =
+            bindSymbol(synth, "fluid_set_log_function", f.fluid_set_log_function) && f.loaded;
+        bindSymbol(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_lib_error_set_handler",
+                   f.snd_lib_error_set_handler);
         return f;
     }();
     return library;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback stream on the sound server, through libpulse's threaded main loop.
 #include "tone/PulseOutput.h"
+#include "tone/LibrarySymbol.h"
 
 #include <pulse/context.h>
 #include <pulse/proplist.h>
@@ -54,45 +55,39 @@ struct PulseLibrary {
     bool loaded = false;
 };
 
-template <typename Function> bool bind(void* library, const char* name, Function& function) {
-    void* symbol = library ? dlsym(library, name) : nullptr;
-    static_assert(sizeof symbol == sizeof function);
-    std::memcpy(&function, &symbol, sizeof function);
-    return symbol != nullptr;
-}
-
 const PulseLibrary& pulse() {
     static const PulseLibrary library = [] {
         PulseLibrary p;
         void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
         bool ok = lib != nullptr;
-        ok = bind(lib, "pa_threaded_mainloop_new", p.mainloop_new) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_free", p.mainloop_free) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_start", p.mainloop_start) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_stop", p.mainloop_stop) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_lock", p.mainloop_lock) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_unlock", p.mainloop_unlock) && ok;
-        ok = bind(lib, "pa_threaded_mainloop_get_api", p.mainloop_get_api) && ok;
-        ok = bind(lib, "pa_proplist_new", p.proplist_new) && ok;
-        ok = bind(lib, "pa_proplist_sets", p.proplist_sets) && ok;
-        ok = bind(lib, "pa_proplist_free", p.proplist_free) && ok;
-        ok = bind(lib, "pa_context_new_with_proplist", p.context_new) && ok;
-        ok = bind(lib, "pa_context_set_state_callback", p.context_set_state_callback) && ok;
-        ok = bind(lib, "pa_context_connect", p.context_connect) && ok;
-        ok = bind(lib, "pa_context_get_state", p.context_get_state) && ok;
-        ok = bind(lib, "pa_context_disconnect", p.context_disconnect) && ok;
-        ok = bind(lib, "pa_context_unref", p.context_unref) && ok;
-        ok = bind(lib, "pa_stream_new_with_proplist", p.stream_new) && ok;
-        ok = bind(lib, "pa_stream_set_state_callback", p.stream_set_state_callback) && ok;
-        ok = bind(lib, "pa_stream_set_write_callback", p.stream_set_write_callback) && ok;
-        ok = bind(lib, "pa_stream_set_underflow_callback", p.stream_set_underflow_callback) && ok;
-        ok = bind(lib, "pa_stream_connect_playback", p.stream_connect_playback) && ok;
-        ok = bind(lib, "pa_stream_get_state", p.stream_get_state) && ok;
-        ok = bind(lib, "pa_stream_begin_write", p.stream_begin_write) && ok;
-        ok = bind(lib, "pa_stream_write", p.stream_write) && ok;
-        ok = bind(lib, "pa_stream_disconnect", p.stream_disconnect) && ok;
-        ok = bind(lib, "pa_stream_unref", p.stream_unref) && ok;
-        bind(lib, "pa_threaded_mainloop_once_unlocked", p.mainloop_once_unlocked);
+        ok = bindSymbol(lib, "pa_threaded_mainloop_new", p.mainloop_new) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_free", p.mainloop_free) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_start", p.mainloop_start) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_stop", p.mainloop_stop) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_lock", p.mainloop_lock) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_unlock", p.mainloop_unlock) && ok;
+        ok = bindSymbol(lib, "pa_threaded_mainloop_get_api", p.mainloop_get_api) && ok;
+        ok = bindSymbol(lib, "pa_proplist_new", p.proplist_new) && ok;
+        ok = bindSymbol(lib, "pa_proplist_sets", p.proplist_sets) && ok;
+        ok = bindSymbol(lib, "pa_proplist_free", p.proplist_free) && ok;
+        ok = bindSymbol(lib, "pa_context_new_with_proplist", p.context_new) && ok;
+        ok = bindSymbol(lib, "pa_context_set_state_callback", p.context_set_state_callback) && ok;
+        ok = bindSymbol(lib, "pa_context_connect", p.context_connect) && ok;
+        ok = bindSymbol(lib, "pa_context_get_state", p.context_get_state) && ok;
+        ok = bindSymbol(lib, "pa_context_disconnect", p.context_disconnect) && ok;
+        ok = bindSymbol(lib, "pa_context_unref", p.context_unref) && ok;
+        ok = bindSymbol(lib, "pa_stream_new_with_proplist", p.stream_new) && ok;
+        ok = bindSymbol(lib, "pa_stream_set_state_callback", p.stream_set_state_callback) && ok;
+        ok = bindSymbol(lib, "pa_stream_set_write_callback", p.stream_set_write_callback) && ok;
+        ok = bindSymbol(lib, "pa_stream_set_underflow_callback", p.stream_set_underflow_callback) &&
+             ok;
+        ok = bindSymbol(lib, "pa_stream_connect_playback", p.stream_connect_playback) && ok;
+        ok = bindSymbol(lib, "pa_stream_get_state", p.stream_get_state) && ok;
+        ok = bindSymbol(lib, "pa_stream_begin_write", p.stream_begin_write) && ok;
+        ok = bindSymbol(lib, "pa_stream_write", p.stream_write) && ok;
+        ok = bindSymbol(lib, "pa_stream_disconnect", p.stream_disconnect) && ok;
+        ok = bindSymbol(lib, "pa_stream_unref", p.stream_unref) && ok;
+        bindSymbol(lib, "pa_threaded_mainloop_once_unlocked", p.mainloop_once_unlocked);
         p.loaded = ok;
         return p;
     }();
