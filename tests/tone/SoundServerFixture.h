@@ -18,6 +18,22 @@
 
 #include <unistd.h>
 
+// An environment variable set for one scope and put back as it was afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), saved_(qgetenv(name)) {
+        qputenv(name_, value);
+    }
+    ~ScopedEnvironment() { qputenv(name_, saved_); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    QByteArray saved_;
+};
+
 // A sound server of its own for a test: PulseAudio, or PipeWire with its PulseAudio server
 // and WirePlumber on a private session bus. Either plays into a null sink that is the default.
 class PrivateSoundServer {

@@ -165,11 +165,9 @@ private slots:
         const QString whyNot = server.start();
         if (!whyNot.isEmpty())
             QSKIP(qPrintable(whyNot));
-        const QByteArray shared = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", server.serverAddress());
+        const ScopedEnvironment serverAddress("PULSE_SERVER", server.serverAddress());
         QTemporaryDir config;
-        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 
         MainFormDevices devices = TestSupport::silentDevices();
         devices.midiPort = [] { return makeSystemMidiPort(); };
@@ -191,8 +189,6 @@ private slots:
         const bool stored = key->openKeyReadOnly("\\Software\\Mnemora");
         const bool soundOn = stored && key->readBool("Sound");
         key->closeKey();
-        qputenv("PULSE_SERVER", shared);
-        qputenv("XDG_CONFIG_HOME", savedConfig);
 
         QVERIFY(checkedOnServer);
         QVERIFY(ticks > 0);
@@ -211,8 +207,7 @@ private slots:
         const QString whyNot = server.start();
         if (!whyNot.isEmpty())
             QSKIP(qPrintable(whyNot));
-        const QByteArray shared = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", server.serverAddress());
+        const ScopedEnvironment serverAddress("PULSE_SERVER", server.serverAddress());
         FluidSynthPort* port = nullptr;
         MainFormDevices devices = TestSupport::silentDevices();
         devices.midiPort = [&port] {
@@ -234,7 +229,6 @@ private slots:
             return !form->mSound->isChecked();
         });
         server.resume();
-        qputenv("PULSE_SERVER", shared);
 
         QVERIFY(opened);
         QVERIFY(ready);
