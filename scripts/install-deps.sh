@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-liberation
     libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont libasound2-dev libpulse-dev
+    libdbus-1-dev
     googletest
     clang-format
 )

@@ -100,9 +100,13 @@ std::int64_t steadyMilliseconds() {
         .count();
 }
 
-// How long open() waits for the sound server: it answers in 4 to 13 ms, and PipeWire's readies
-// a stream 15 to 40 ms later; the interface waits at most 50 ms in all.
-constexpr std::chrono::milliseconds ServerWait{40};
+// How long open() may block the interface in all. The sound server answers in 4 to 13 ms;
+// PipeWire's readies a new stream 15 to 40 ms later still, so a stream being set up when the
+// time is over counts as open, and a later failure of it is a loss.
+constexpr std::chrono::milliseconds OpenBudget{45};
+// The server is given this long to answer even when opening libpulse for the first time took
+// most of the budget: without an answer the fallback output would be tried.
+constexpr std::chrono::milliseconds ServerAnswer{20};
 
 constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
     "/usr/share/sounds/sf3/default-GM.sf3",
@@ -254,6 +258,7 @@ PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
 }
 
 bool FluidSynthPort::open() {
+    const auto deadline = std::chrono::steady_clock::now() + OpenBudget;
     close();
     const std::string soundFont =
         options_.soundFont.empty() ? defaultSoundFont() : options_.soundFont;
@@ -266,7 +271,7 @@ bool FluidSynthPort::open() {
         state_ = loaded ? State::Ready : State::Closed;
         return loaded;
     }
-    if (!openOutput())
+    if (!openOutput(deadline))
         return false;
     {
         std::lock_guard lock(mutex_);
@@ -296,7 +301,7 @@ bool FluidSynthPort::open() {
     return true;
 }
 
-bool FluidSynthPort::openOutput() {
+bool FluidSynthPort::openOutput(std::chrono::steady_clock::time_point deadline) {
     const int rate = static_cast<int>(sampleRate());
     for (Output output : options_.outputs) {
         bool opened = false;
@@ -304,7 +309,7 @@ bool FluidSynthPort::openOutput() {
             opened = pulse_.open(
                 rate, options_.buffering, options_.realtimePriority,
                 [this](float* out, int frames) { renderInterleaved(out, frames); },
-                [this] { reportFailure(); }, ServerWait);
+                [this] { reportFailure(); }, deadline, ServerAnswer);
         } else if (output == Output::Alsa && prepare()) {
             fluid_settings_t* settings = fluid_->settings.get();
             fluid().fluid_settings_setint(settings, "audio.realtime-prio",

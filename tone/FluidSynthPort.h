@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -117,8 +118,9 @@ private:
 
     // Opens libfluidsynth and makes the synthesizer's settings, once; true when it worked.
     bool prepare();
-    // Opens the first output of the options that opens; true when one did.
-    bool openOutput();
+    // Opens the first output of the options that opens, by the deadline if it can; true when
+    // one did.
+    bool openOutput(std::chrono::steady_clock::time_point deadline);
     // Creates the synthesizer and loads the SoundFont; true when it worked. Runs on the loading
     // thread with audio, in open() without.
     bool load(const std::string& soundFont);

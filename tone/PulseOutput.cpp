@@ -3,6 +3,7 @@
 // The playback stream on the sound server, through libpulse's threaded main loop.
 #include "tone/PulseOutput.h"
 #include "tone/LibrarySymbol.h"
+#include "tone/RealtimeKit.h"
 
 #include <pulse/context.h>
 #include <pulse/proplist.h>
@@ -12,12 +13,15 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -103,12 +107,17 @@ constexpr const char* MediaRole = "game";
 constexpr int Channels = 2;
 constexpr std::size_t FrameBytes = Channels * sizeof(float);
 
-// The output thread asks for a modest real-time priority where the system grants it (root, or
-// a real-time limit); where it does not, the thread stays as it is and nothing is reported.
-void tryRealtimePriority() {
+// The output thread's real-time priority: modest, below the sound server's own threads.
+constexpr int OutputPriority = 10;
+// How long the system's real-time service is given to answer.
+constexpr std::chrono::milliseconds RealtimeKitWait{500};
+
+// Sets the calling thread's real-time priority where the user may (root, or a real-time limit);
+// false where not.
+bool setRealtimeDirectly() {
     sched_param param{};
-    param.sched_priority = 10;
-    pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param);
+    param.sched_priority = OutputPriority;
+    return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
 } // namespace
@@ -121,6 +130,7 @@ struct PulseOutput::Connection {
     std::function<void()> lost;
     bool realtime = false;
     std::atomic<bool> prioritySet = false;
+    std::thread priorityRequest;      // asks the system's real-time service, where it was needed
     std::atomic<bool> opened = false; // past open(): a failure from now on is a loss
     std::atomic<bool> reported = false;
     std::atomic<int> underflows = 0;
@@ -135,6 +145,23 @@ struct PulseOutput::Connection {
     void notify() {
         { std::lock_guard lock(mutex); }
         settled.notify_all();
+    }
+
+    // On the output thread, once: real-time priority, which a desktop user usually gets only
+    // from the system's service. That request goes from a thread of its own, as it can take a
+    // while and the output thread must go on serving the server meanwhile; without an answer
+    // the thread simply keeps its ordinary priority, and nothing is reported.
+    void raisePriority() {
+        if (!realtime || prioritySet.exchange(true) || setRealtimeDirectly())
+            return;
+        const pid_t thread = gettid();
+        try {
+            priorityRequest = std::thread([thread] {
+                RealtimeKit::makeThreadRealtime(thread, OutputPriority, RealtimeKitWait);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: the output plays at its ordinary priority.
+        }
     }
 
     void reportLoss() {
@@ -162,8 +189,7 @@ struct PulseOutput::Connection {
 
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self) {
         auto* c = static_cast<Connection*>(self);
-        if (c->realtime && !c->prioritySet.exchange(true))
-            tryRealtimePriority();
+        c->raisePriority();
         while (bytes >= FrameBytes) {
             void* data = nullptr;
             std::size_t size = bytes;
@@ -219,6 +245,9 @@ struct PulseOutput::Connection {
         }
         pulse().mainloop_unlock(mainloop);
         pulse().mainloop_stop(mainloop);
+        // The output thread has ended, so the request thread is no longer being set.
+        if (priorityRequest.joinable())
+            priorityRequest.join();
         pulse().mainloop_free(mainloop);
     }
 };
@@ -230,12 +259,12 @@ PulseOutput::~PulseOutput() {
 }
 
 bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Render render,
-                       std::function<void()> lost, std::chrono::milliseconds wait) {
+                       std::function<void()> lost, std::chrono::steady_clock::time_point deadline,
+                       std::chrono::milliseconds serverAnswer) {
     close();
     if (!pulse().loaded)
         return false;
-    // Counted from here: opening the library the first time is not the server's delay.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto answerBy = std::max(deadline, std::chrono::steady_clock::now() + serverAnswer);
     auto c = std::make_unique<Connection>();
     c->render = std::move(render);
     c->lost = std::move(lost);
@@ -267,14 +296,13 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
         pulse().mainloop_once_unlocked(
             c->mainloop,
             [](pa_threaded_mainloop*, void* self) {
-                if (!static_cast<Connection*>(self)->prioritySet.exchange(true))
-                    tryRealtimePriority();
+                static_cast<Connection*>(self)->raisePriority();
             },
             c.get());
         pulse().mainloop_unlock(c->mainloop);
     }
 
-    if (!c->waitUntilReady(false, deadline))
+    if (!c->waitUntilReady(false, answerBy))
         return false;
 
     pa_sample_spec spec{};

@@ -27,13 +27,16 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // Connects to the server and creates the playback stream, waiting for it at most `wait`;
-    // true once the stream is ready, or still being set up by a server that answered in time.
-    // False when libpulse is missing, no server answers in time, or the stream is refused. Never
-    // starts a server. `lost` is called once, from the output's thread, when an open stream or
-    // its connection fails later; it must not close the output itself.
+    // Connects to the server and creates the playback stream, returning by `deadline`: true
+    // once the stream is ready, or still being set up by a server that answered in time. The
+    // server itself is given at least `serverAnswer` after libpulse has opened, so that a slow
+    // first opening of the library does not count against it. False when libpulse is missing,
+    // no server answers in time, or the stream is refused. Never starts a server. `lost` is
+    // called once, from the output's thread, when an open stream or its connection fails later;
+    // it must not close the output itself.
     bool open(int rate, const Buffering& buffering, bool realtime, Render render,
-              std::function<void()> lost, std::chrono::milliseconds wait);
+              std::function<void()> lost, std::chrono::steady_clock::time_point deadline,
+              std::chrono::milliseconds serverAnswer);
     void close();
 
     // The server's underruns of this stream since it opened.

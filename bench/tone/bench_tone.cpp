@@ -13,6 +13,8 @@
 //     --no-rt                        the output thread does not ask for real-time priority
 //     --target-ms X --minreq-ms X    the stream's buffering (the program's own when absent)
 //     --prebuf-ms X --no-adjust      pre-buffering; the sink's own latency left alone
+//     --record-ms N                  how often the monitor's recording is delivered (10)
+//     --list-gaps                    each drop-out's length and place in its tone, on stderr
 //     --compare-soundfonts           also the opening with each SoundFont, and on the interface
 //                                    thread
 //   bench_tone --run ...             one run (the parent starts these)
@@ -83,14 +85,25 @@ std::pair<long, long> streamLatency(const char* kind, const QString& owner) {
 }
 
 // Stretches of exact silence, at least 1 ms long, in a sounding stretch.
-int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+// With `list`, each is described on stderr: its length and where in the tone it fell.
+int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to, bool list) {
     constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
     int count = 0;
     std::size_t run = 0;
     for (std::size_t i = from; i < to && i < samples.size(); ++i) {
-        run = samples[i] == 0.0f ? run + 1 : 0;
-        if (run == Shortest)
+        if (samples[i] == 0.0f) {
+            ++run;
+            continue;
+        }
+        if (run >= Shortest) {
             ++count;
+            if (list)
+                std::fprintf(stderr, "gap of %.1f ms at %.1f ms into a tone of %.1f ms\n",
+                             run * 1000.0 / MonitorRecorder::Rate,
+                             (i - run - from) * 1000.0 / MonitorRecorder::Rate,
+                             (to - from) * 1000.0 / MonitorRecorder::Rate);
+        }
+        run = 0;
     }
     return count;
 }
@@ -109,6 +122,8 @@ struct RunOptions {
     int onMs = 150;
     int offMs = 50;
     bool realtime = true;
+    int recordMs = 10;
+    bool listGaps = false;
     PulseOutput::Buffering buffering = FluidSynthPort::defaultBuffering();
 };
 
@@ -147,7 +162,8 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     devices.openToneAfterFirstFrame = false; // the window is never shown here
     tMainForm form(std::move(devices));
     MonitorRecorder recorder(QProcessEnvironment::systemEnvironment(),
-                             QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor");
+                             QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor",
+                             run.recordMs);
     const double seconds = 3 + run.tones * (run.onMs + run.offMs) / 1000.0;
     recorder.preallocate(seconds);
     if (!recorder.recordFor(0.1)) {
@@ -211,7 +227,7 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         std::size_t end = limit;
         while (end > start && std::abs(heard[end - 1]) <= 0.01f)
             --end;
-        gaps += dropOuts(heard, start, end);
+        gaps += dropOuts(heard, start, end, run.listGaps);
     }
     const std::pair<long, long> capture = streamLatency("source-outputs", QStringLiteral("parec"));
     const long rssPlaying = memoryKb("VmRSS");
@@ -342,14 +358,14 @@ int runAll(int argc, char** argv) {
 
     // The options each run is given: everything after the program's name but the parent's own.
     QStringList forwarded;
-    for (const char* name :
-         {"--tones", "--on-ms", "--off-ms", "--target-ms", "--minreq-ms", "--prebuf-ms"}) {
+    for (const char* name : {"--tones", "--on-ms", "--off-ms", "--target-ms", "--minreq-ms",
+                             "--prebuf-ms", "--record-ms"}) {
         const QString option = QString::fromLatin1(name);
         const QString value = argumentAfter(arguments, option, QString());
         if (!value.isEmpty())
             forwarded << option << value;
     }
-    for (const char* flag : {"--no-rt", "--no-adjust"})
+    for (const char* flag : {"--no-rt", "--no-adjust", "--list-gaps"})
         if (arguments.contains(QString::fromLatin1(flag)))
             forwarded << QString::fromLatin1(flag);
 
@@ -413,13 +429,17 @@ RunOptions runOptions(int argc, char** argv) {
             run.buffering.minRequestFrames = frames(value);
         else if (option == "--prebuf-ms")
             run.buffering.prebufferFrames = frames(value);
+        else if (option == "--record-ms")
+            run.recordMs = std::atoi(value);
         else if (option == "--no-rt")
             run.realtime = false;
         else if (option == "--no-adjust")
             run.buffering.adjustLatency = false;
+        else if (option == "--list-gaps")
+            run.listGaps = true;
         else
             continue;
-        if (option != "--no-rt" && option != "--no-adjust")
+        if (option != "--no-rt" && option != "--no-adjust" && option != "--list-gaps")
             ++i;
     }
     return run;

@@ -194,12 +194,14 @@ public:
 
     explicit MonitorRecorder(const PrivateSoundServer& pulse)
         : MonitorRecorder(pulse.clientEnvironment(), pulse.monitorSource()) {}
-    MonitorRecorder(const QProcessEnvironment& env, const QString& source) {
+    // `latencyMs` is how often the recording is delivered, and so how late it may be.
+    MonitorRecorder(const QProcessEnvironment& env, const QString& source, int latencyMs = 10) {
         parec_.setProcessEnvironment(env);
         parec_.start(QStringLiteral("parec"),
                      {QStringLiteral("--device=") + source, QStringLiteral("--raw"),
                       QStringLiteral("--format=float32le"), QStringLiteral("--channels=1"),
-                      QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--latency-msec=10")});
+                      QStringLiteral("--rate=%1").arg(Rate),
+                      QStringLiteral("--latency-msec=%1").arg(latencyMs)});
     }
     ~MonitorRecorder() {
         parec_.kill();
