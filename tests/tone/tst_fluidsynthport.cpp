@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
+#include "tone/FluidSynthGame.h"
 
 #include "pads/PadPanel.h"
 #include "tone/FluidSynthPort.h"
@@ -33,20 +34,12 @@ Stereo render(FluidSynthPort& port, double seconds) {
 }
 
 // A main window whose MIDI output is a synthesizer without audio, rendered by the test.
-struct OfflineGame {
-    FluidSynthPort* port = nullptr;
-    std::unique_ptr<tMainForm> form;
-
-    OfflineGame() {
-        MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [this] {
-            FluidSynthPort::Options offline;
-            offline.audio = false;
-            auto device = std::make_unique<FluidSynthPort>(offline);
-            port = device.get();
-            return device;
-        };
-        form = TestSupport::makeForm(std::move(devices));
+struct OfflineGame : FluidSynthGame {
+    OfflineGame() : FluidSynthGame(offline()) {}
+    static FluidSynthPort::Options offline() {
+        FluidSynthPort::Options options;
+        options.audio = false;
+        return options;
     }
 };
 
@@ -129,14 +122,8 @@ private slots:
             QSKIP("this machine has a sound card, so the ALSA output would open");
         qputenv("PULSE_SERVER", "unix:/nonexistent/pulse/native");
         std::atomic<int> failures = 0;
-        FluidSynthPort* port = nullptr;
-        MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [&port] {
-            auto device = std::make_unique<FluidSynthPort>();
-            port = device.get();
-            return device;
-        };
-        auto form = TestSupport::makeForm(std::move(devices));
+        FluidSynthGame game;
+        tMainForm* form = game.form.get();
         form->mSoundDif->setChecked(true);
 
         ConsoleCapture console;
@@ -152,6 +139,7 @@ private slots:
         QCOMPARE(QString::fromStdString(printed), QString());
 
         // Straight on the port: a refusal is final, with no report afterwards.
+        FluidSynthPort* port = game.port;
         port->setFailureHandler([&failures] { ++failures; });
         QVERIFY(!port->open());
         QCOMPARE(port->output(), FluidSynthPort::Output::None);

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
+#include "tone/FluidSynthGame.h"
 #include "tone/SoundServerFixture.h"
 
 #include "pads/PadPanel.h"
@@ -208,16 +209,11 @@ private slots:
         if (!whyNot.isEmpty())
             QSKIP(qPrintable(whyNot));
         const ScopedEnvironment serverAddress("PULSE_SERVER", server.serverAddress());
-        FluidSynthPort* port = nullptr;
-        MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [&port] {
-            auto device = std::make_unique<FluidSynthPort>();
-            port = device.get();
-            return device;
-        };
-        auto form = TestSupport::makeForm(std::move(devices));
+        FluidSynthGame game;
+        tMainForm* form = game.form.get();
         form->mSound->trigger();
         const bool opened = form->mSound->isChecked();
+        FluidSynthPort* port = game.port;
         if (port)
             port->waitUntilSettled();
         const bool ready = port && port->ready();
