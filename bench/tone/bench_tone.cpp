@@ -198,7 +198,6 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     int gaps = 0;
     int unheard = 0;
     std::vector<double> toneLatencies;
-    std::pair<long, long> latency{-1, -1};
     double slowestPressMs = 0;
     for (int tone = 0; tone < run.tones; ++tone) {
         PadPanel* pad = form.Pads[static_cast<std::size_t>(1 + tone % PadCount)];
@@ -208,8 +207,6 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         form.PressPad(pad);
         slowestPressMs = std::max(slowestPressMs, millisecondsSince(press));
         recorder.recordFor(run.onMs / 1000.0);
-        if (tone == run.tones / 2)
-            latency = streamLatency("sink-inputs", QStringLiteral("Memória tesztje"));
         form.ReleasePad(pad);
         recorder.recordFor(run.offMs / 1000.0);
         // The tone is looked for until the next one would begin.
@@ -229,6 +226,10 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
             --end;
         gaps += dropOuts(heard, start, end, run.listGaps);
     }
+    // Asked only once the tones are over: a client asking the server for its streams' latencies
+    // makes it break off our stream's playing, and a drop-out follows a moment later.
+    const std::pair<long, long> latency =
+        streamLatency("sink-inputs", QStringLiteral("Memória tesztje"));
     const std::pair<long, long> capture = streamLatency("source-outputs", QStringLiteral("parec"));
     const long rssPlaying = memoryKb("VmRSS");
     const long hwmPlaying = memoryKb("VmHWM");
