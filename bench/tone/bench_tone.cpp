@@ -15,6 +15,8 @@
 //     --prebuf-ms X --no-adjust      pre-buffering; the sink's own latency left alone
 //     --record-ms N                  how often the monitor's recording is delivered (10)
 //     --list-gaps                    each drop-out's length and place in its tone, on stderr
+//     --reference                    the same tones from a plain client (pacat) instead, with
+//                                    the same buffering: the server's own drop-outs
 //     --compare-soundfonts           also the opening with each SoundFont, and on the interface
 //                                    thread
 //   bench_tone --run ...             one run (the parent starts these)
@@ -25,6 +27,7 @@
 #include "tone/AudioAnalysis.h"
 #include "tone/FluidSynthPort.h"
 #include "tone/SoundServerFixture.h"
+#include "tone/ToneMessages.h"
 
 #include <QAction>
 #include <QFile>
@@ -33,8 +36,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <thread>
 
 namespace {
@@ -268,6 +273,83 @@ int runBlocking(const std::string& soundFont) {
     return 0;
 }
 
+// One run of a plain client for comparison: pacat plays the same pattern of tones (sine waves
+// at the pads' pitches, with silence between) with the same buffering, into the same recorder.
+// The drop-outs it meets are the server's own, whatever the client does.
+int runReference(int argc, char** argv, const RunOptions& run) {
+    QCoreApplication app(argc, argv);
+    constexpr int Rate = MonitorRecorder::Rate;
+    std::vector<float> pattern; // interleaved stereo
+    const auto silence = [&pattern](int ms) {
+        pattern.insert(pattern.end(), static_cast<std::size_t>(2 * Rate / 1000 * ms), 0.0f);
+    };
+    silence(500);
+    for (int tone = 0; tone < run.tones; ++tone) {
+        const int key = Tone::PadKeys[static_cast<std::size_t>(1 + tone % PadCount)];
+        const double frequency = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        for (int i = 0; i < Rate / 1000 * run.onMs; ++i) {
+            // Offset so that no sample of a tone is exactly zero, which would count as a gap.
+            const auto value = static_cast<float>(
+                0.3 * std::sin(2 * std::numbers::pi * frequency * i / Rate) + 0.001);
+            pattern.push_back(value);
+            pattern.push_back(value);
+        }
+        silence(run.offMs);
+    }
+    silence(300);
+
+    MonitorRecorder recorder(QProcessEnvironment::systemEnvironment(),
+                             QString::fromLatin1(PrivateSoundServer::SinkName) + ".monitor",
+                             run.recordMs);
+    recorder.preallocate(pattern.size() / 2.0 / Rate + 2);
+    if (!recorder.recordFor(0.1)) {
+        std::printf("ERROR the sink cannot be recorded\n");
+        return 1;
+    }
+    const auto ms = [](int frames) {
+        return QString::number(static_cast<int>(std::lround(frames * 1000.0 / Rate)));
+    };
+    QProcess pacat;
+    pacat.start(QStringLiteral("pacat"),
+                {QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                 QStringLiteral("--channels=2"), QStringLiteral("--rate=%1").arg(Rate),
+                 QStringLiteral("--latency-msec=") + ms(run.buffering.targetFrames),
+                 QStringLiteral("--process-time-msec=") + ms(run.buffering.minRequestFrames)});
+    if (!pacat.waitForStarted(10000)) {
+        std::printf("ERROR pacat did not start\n");
+        return 1;
+    }
+    pacat.write(reinterpret_cast<const char*>(pattern.data()),
+                static_cast<qint64>(pattern.size() * sizeof(float)));
+    pacat.closeWriteChannel();
+    while (pacat.state() != QProcess::NotRunning) {
+        if (pacat.bytesToWrite() > 0)
+            pacat.waitForBytesWritten(5);
+        else
+            pacat.waitForFinished(5);
+        recorder.takeAvailable();
+    }
+    recorder.recordFor(0.3);
+
+    // Each tone is a sounding stretch that 30 ms of quiet ends.
+    const std::vector<float>& heard = recorder.samples();
+    int tones = 0;
+    int gaps = 0;
+    std::size_t at = 0;
+    while ((at = soundFrom(heard, at, heard.size())) != std::string::npos) {
+        std::size_t last = at;
+        std::size_t i = at;
+        for (; i < heard.size() && i - last < Rate * 30 / 1000; ++i)
+            if (std::abs(heard[i]) > 0.01f)
+                last = i;
+        ++tones;
+        gaps += dropOuts(heard, at, last + 1, run.listGaps);
+        at = i;
+    }
+    std::printf("RESULT tones=%d gaps=%d\n", tones, gaps);
+    return 0;
+}
+
 // Runs this program once more with the arguments; the figures of its RESULT line.
 std::map<QString, double> child(const QStringList& arguments, const PrivateSoundServer& server) {
     QProcess process;
@@ -356,6 +438,7 @@ int runAll(int argc, char** argv) {
     const int runs =
         argumentAfter(arguments, QStringLiteral("--runs"), QStringLiteral("10")).toInt();
     const bool load = arguments.contains(QStringLiteral("--load"));
+    const bool reference = arguments.contains(QStringLiteral("--reference"));
 
     // The options each run is given: everything after the program's name but the parent's own.
     QStringList forwarded;
@@ -370,17 +453,19 @@ int runAll(int argc, char** argv) {
         if (arguments.contains(QString::fromLatin1(flag)))
             forwarded << QString::fromLatin1(flag);
 
-    std::printf("Tone output, %d fresh processes, %s null sink, %s, options: %s\n", runs,
+    std::printf("%s, %d fresh processes, %s null sink, %s, options: %s\n",
+                reference ? "Reference client (pacat)" : "Tone output", runs,
                 qPrintable(server.name()), load ? "both cores busy" : "no load of our own",
                 qPrintable(forwarded.join(' ')));
     std::vector<std::map<QString, double>> results;
     {
         CoreLoad busy(load);
         for (int run = 0; run < runs; ++run)
-            results.push_back(
-                child(QStringList{QStringLiteral("--run"), QString::fromLatin1(SoundFonts[0])} +
-                          forwarded,
-                      server));
+            results.push_back(child(
+                QStringList{reference ? QStringLiteral("--reference-run") : QStringLiteral("--run"),
+                            QString::fromLatin1(SoundFonts[0])} +
+                    forwarded,
+                server));
     }
     summarize(results);
 
@@ -451,6 +536,8 @@ RunOptions runOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--run")
         return runOnce(argc, argv, runOptions(argc, argv));
+    if (argc >= 3 && std::string(argv[1]) == "--reference-run")
+        return runReference(argc, argv, runOptions(argc, argv));
     if (argc == 3 && std::string(argv[1]) == "--blocking")
         return runBlocking(argv[2]);
     return runAll(argc, argv);
