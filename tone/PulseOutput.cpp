@@ -245,7 +245,7 @@ struct PulseOutput::Connection {
         }
         pulse().mainloop_unlock(mainloop);
         pulse().mainloop_stop(mainloop);
-        // The output thread has ended, so the request thread is no longer being set.
+        // The output thread has ended, so nothing starts a request any more: it can be joined.
         if (priorityRequest.joinable())
             priorityRequest.join();
         pulse().mainloop_free(mainloop);
