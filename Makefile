@@ -5,7 +5,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: run test configure deps clean install package
+.PHONY: run test configure deps clean install package windows
 
 deps:
 	@scripts/install-deps.sh
@@ -38,5 +38,10 @@ package: deps
 		-DMNEMORA_TESTS=OFF -DMNEMORA_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
 
+# `make windows`: dist/mnemora-*-windows-x64.zip and dist/mnemora-*-setup.exe, cross-built here
+# (Qt for Windows is built once from Debian's sources into ~/.cache/mnemora, about 25 minutes).
+windows:
+	@scripts/windows-dist.sh
+
 clean:
-	@rm -rf $(BUILD) $(PACKAGE_BUILD)
+	@rm -rf $(BUILD) $(PACKAGE_BUILD) build-windows build-windows-dist dist

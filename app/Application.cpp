@@ -40,8 +40,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     initResources();
     // Drawing the icon from its SVG is left until the event loop runs, after the first frame:
     // the window manager is given the icon a moment later, and start-up is quicker for it.
+#if !defined(Q_OS_WIN)
     QTimer::singleShot(0, this,
                        [this] { setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg"))); });
+#endif
+    // On Windows every window takes the program's icon resource, with no drawing at all.
     // The application name gives the X11 window its class "mnemora", which the desktop entry
     // names as StartupWMClass; Wayland compositors match the window by the entry's ID instead.
     setApplicationName(QStringLiteral("mnemora"));

@@ -1,55 +1,57 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Cross-builds the Windows layers (the registry store, the MIDI mapper device) and their
-# GoogleTest programs with mingw-w64, and runs them under Wine in a throwaway Wine prefix.
+# The Windows stage: Qt cross-built for Windows (or taken from its cache), the game and its
+# Windows suites cross-built with mingw-w64 and run under Wine on a private X server, then the
+# zip and the installer (`make windows`), a game played under Wine from the deployed folder, and
+# the installer installed, started and uninstalled under Wine.
 # Without Wine or the cross compiler it says so in one line and succeeds.
 # Usage: scripts/windows-tests.sh [extra CMake arguments]; BUILD and JOBS as for make.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD=${BUILD:-build-windows}
-JOBS=${JOBS:-2}
-compiler=x86_64-w64-mingw32-g++-posix
+JOBS=${JOBS:-$(nproc)}
+mingw=x86_64-w64-mingw32
 
-wine=$(command -v wine || true)
-if [ -z "$wine" ]; then
+if ! command -v wine >/dev/null; then
     echo "Windows tests skipped: wine is not installed (Debian package wine)"
     exit 0
 fi
-if ! command -v "$compiler" >/dev/null; then
-    echo "Windows tests skipped: $compiler is not installed (Debian package g++-mingw-w64-x86-64)"
+if ! command -v "$mingw-g++-posix" >/dev/null; then
+    echo "Windows tests skipped: $mingw-g++-posix is not installed (Debian package g++-mingw-w64-x86-64)"
     exit 0
 fi
-
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DMNEMORA_STORE_ONLY=ON -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" "$@" >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
-
-# A prefix of our own: the tests' registry writes never reach the user's ~/.wine. Wine skips
-# looking for Mono and Gecko, console programs need no display, and only errors are logged.
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/mnemora-wine.XXXXXX")
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
+scripts/install-deps.sh dpkg-dev nsis icoutils librsvg2-bin zip xvfb xdotool imagemagick
 
 started=$SECONDS
-# One server for the whole run, so that each test process does not start its own.
-wineserver -p
-if ! "$wine" wineboot --init >"$BUILD/wineboot.log" 2>&1; then
-    cat "$BUILD/wineboot.log"
-    echo "Wine could not set up its prefix"
-    exit 1
-fi
-echo "Wine prefix ready in $((SECONDS - started)) s"
-# Wine stops its system services whenever no program of the prefix runs, and a program that
-# opens a window (the MIDI mapper does) then waits ten seconds for them to come back. A console
-# left waiting on its input keeps them up until the end.
-exec 7> >("$wine" cmd >/dev/null 2>&1)
+qt=$(scripts/build-qt-windows.sh)
+echo "Qt for Windows: $qt ($((SECONDS - started)) s)"
 
-cd "$BUILD"
-ctest --output-on-failure -j "$JOBS"
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DMNEMORA_WINDOWS_QT="$qt" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" "$@" >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+echo "-- the Windows suites under Wine"
+(
+    source scripts/wine-session.sh
+    wine_session_start --no-audio
+    # The test programs find Qt's and the compiler's DLLs where they were built.
+    path="$(winepath -w "$qt/bin")"
+    for dll in libstdc++-6.dll libwinpthread-1.dll; do
+        path+=";$(winepath -w "$(dirname "$("$mingw-g++-posix" -print-file-name="$dll")")")"
+    done
+    export WINEPATH=$path
+    cd "$BUILD"
+    ctest --output-on-failure -j "$JOBS"
+)
+
+echo "-- make windows: the zip and the installer"
+scripts/windows-dist.sh "$@"
+
+echo "-- a game played under Wine from the deployed folder"
+tests/windows/play-under-wine.sh "${DIST_BUILD:-build-windows-dist}/deploy/Mnemora"
+
+echo "-- the installer under Wine"
+tests/windows/installer-under-wine.sh dist/mnemora-*-setup.exe
+echo "Windows stage passed in $((SECONDS - started)) s"
