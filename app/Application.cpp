@@ -49,8 +49,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // names as StartupWMClass; Wayland compositors match the window by the entry's ID instead.
     setApplicationName(QStringLiteral("mnemora"));
     setDesktopFileName(QStringLiteral(MNEMORA_APP_ID));
-    // The dialog face of the old Windows desktop is rarely installed; Liberation Sans stands in.
+    // The faces of the window definition, where they are missing (Linux; Wine, whose own choice
+    // for Times New Roman can be a much wider face): their metric-compatible Liberation faces
+    // stand in. Where a face is installed, as on Windows, Qt uses it.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
+                              QStringLiteral("Liberation Serif"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -35,7 +35,7 @@ cmake --build "$BUILD" -j "$JOBS"
 echo "-- the Windows suites under Wine"
 (
     source scripts/wine-session.sh
-    wine_session_start --no-audio
+    wine_session_start
     # The test programs find Qt's and the compiler's DLLs where they were built.
     path="$(winepath -w "$qt/bin")"
     for dll in libstdc++-6.dll libwinpthread-1.dll; do

@@ -36,32 +36,32 @@ wine_session_display() {
 }
 
 wine_session_start() {
+    local no_audio="" transient=""
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --no-audio) no_audio=yes ;;
+        --transient) transient=yes ;;
+        esac
+        shift
+    done
     trap wine_session_cleanup EXIT
     export WINEPREFIX
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/mnemora-wine.XXXXXX")
     export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     unset WAYLAND_DISPLAY
     wine_session_display || return 1
-    wineserver -p
+    [ -n "$transient" ] || wineserver -p
     if ! wine wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1; then
         cat "$WINEPREFIX/wineboot.log" >&2
         echo "Wine could not set up its prefix" >&2
         return 1
     fi
-    # Windows has Times New Roman and Arial; here their metric-compatible Liberation faces
-    # stand in for them, as fontconfig does for Linux programs.
-    local face
-    for face in "Times New Roman:Liberation Serif" "Arial:Liberation Sans" \
-        "Courier New:Liberation Mono"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%:*}" \
-            /d "${face#*:}" /f >/dev/null 2>&1
-    done
-    if [ "${1:-}" = "--no-audio" ]; then
+    if [ -n "$no_audio" ]; then
         # No audio driver at all: no MIDI output can open, whatever the machine has.
         wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >/dev/null 2>&1
     fi
     # Wine stops its system services whenever no program of the prefix runs, and a program
     # that opens a window then waits for them to come back; a console left waiting on its
     # input keeps them up until the end.
-    exec 7> >(wine cmd >/dev/null 2>&1)
+    [ -n "$transient" ] || exec 7> >(wine cmd >/dev/null 2>&1)
 }

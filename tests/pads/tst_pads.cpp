@@ -96,9 +96,11 @@ protected:
     void keyReleaseEvent(QKeyEvent*) override { ++keys; }
 };
 
+// scanCode is what X11 and Wayland report for the physical key, virtualKey what Windows does;
+// an event carries both, and each platform's build reads its own.
 bool sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
-             quint32 scanCode = 0, bool autoRepeat = false) {
-    QKeyEvent event(type, key, mods, scanCode, 0, 0, QString(), autoRepeat);
+             quint32 scanCode = 0, bool autoRepeat = false, quint32 virtualKey = 0) {
+    QKeyEvent event(type, key, mods, scanCode, virtualKey, 0, QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
     return event.isAccepted();
 }
@@ -377,28 +379,36 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<quint32>("virtualKey");
         QTest::addColumn<int>("pad");
         const auto kp = int(Qt::KeypadModifier);
+        const quint32 none = 0;
         for (PadIndex pad = 1; pad <= PadCount; ++pad) {
             const PadKeys& k = PadKeyTable[pad];
-            QTest::addRow("digit, pad %d", pad) << int(k.digit) << 0 << quint32(0) << pad;
-            QTest::addRow("arrow, pad %d", pad) << int(k.arrow) << 0 << quint32(0) << pad;
+            QTest::addRow("digit, pad %d", pad) << int(k.digit) << 0 << none << none << pad;
+            QTest::addRow("arrow, pad %d", pad) << int(k.arrow) << 0 << none << none << pad;
             QTest::addRow("keypad with NumLock, pad %d", pad)
-                << int(k.digit) << kp << quint32(0) << pad;
+                << int(k.digit) << kp << none << none << pad;
             QTest::addRow("keypad without NumLock, pad %d", pad)
-                << int(k.arrow) << kp << quint32(0) << pad;
+                << int(k.arrow) << kp << none << none << pad;
         }
+        // The digit row's physical keys: the kernel's key code plus 8 on Linux, the key's
+        // virtual-key code ('8', '2') on Windows.
         QTest::newRow("Shift+8 by its physical key")
-            << int(Qt::Key_Asterisk) << int(Qt::ShiftModifier) << quint32(9 + 8) << 1;
+            << int(Qt::Key_Asterisk) << int(Qt::ShiftModifier) << quint32(9 + 8) << quint32(0x38)
+            << 1;
         QTest::newRow("Shift+2 on a Hungarian layout")
-            << int(Qt::Key_QuoteDbl) << int(Qt::ShiftModifier) << quint32(3 + 8) << 3;
-        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << quint32(0) << 1;
-        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << quint32(0) << 4;
+            << int(Qt::Key_QuoteDbl) << int(Qt::ShiftModifier) << quint32(3 + 8) << quint32(0x32)
+            << 3;
+        QTest::newRow("Ctrl+Up") << int(Qt::Key_Up) << int(Qt::ControlModifier) << none << none
+                                 << 1;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << none << none << 4;
     }
     void controlKeysPressTheirPads() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(quint32, scanCode);
+        QFETCH(quint32, virtualKey);
         QFETCH(int, pad);
         DialogCloser closer; // a wrong pad in round 2 ends a game worth a place in the table
         auto form = formInRoundTwo();
@@ -408,9 +418,9 @@ private slots:
         spy->setFocus();
         const auto mods = Qt::KeyboardModifiers(modifiers);
 
-        sendKey(spy, QEvent::KeyPress, key, mods, scanCode);
+        sendKey(spy, QEvent::KeyPress, key, mods, scanCode, false, virtualKey);
         QVERIFY(form->Pads[pad]->lowered());
-        sendKey(spy, QEvent::KeyRelease, key, mods, scanCode);
+        sendKey(spy, QEvent::KeyRelease, key, mods, scanCode, false, virtualKey);
         QVERIFY(!form->Pads[pad]->lowered());
         QCOMPARE(spy->keys, 0);    // consumed: the focused control never saw them
         QCOMPARE(form->SeqPos, 1); // judged once, right or wrong

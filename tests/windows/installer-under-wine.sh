@@ -10,13 +10,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$here/../../scripts/wine-session.sh"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-wine_session_start --no-audio
+wine_session_start --no-audio --transient
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+unix_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r"')" 2>/dev/null; }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mnemora'
 
 wine "$setup" /S
@@ -48,7 +48,7 @@ title="Rövid távú memória tesztje"
 game=$!
 window=$(timeout 120 xdotool search --sync --limit 1 --name "^$title\$") ||
     fail "the installed game opened no window"
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+x >/dev/null 2>&1
+xdotool windowfocus --sync "$window" key --clearmodifiers alt+x
 timeout 60 tail --pid="$game" -f /dev/null || fail "Alt+X did not end the installed game"
 wine reg query 'HKCU\Software\Mnemora' >/dev/null 2>&1 || fail "the game saved no settings"
 echo "ok: the installed game started, closed and saved its settings"

@@ -32,7 +32,7 @@ start_game() {
     game=$!
     window=$(timeout 120 xdotool search --sync --limit 1 --name "^$title\$") ||
         fail "no window titled \"$title\""
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool windowfocus --sync "$window"
     # The client area's place on the screen, once Windows reports the window as shown.
     local deadline=$((SECONDS + 60)) probe=""
     while [ $SECONDS -lt $deadline ]; do
@@ -43,14 +43,15 @@ start_game() {
 }
 
 close_game() {
-    xdotool windowactivate --sync "$window" key --clearmodifiers alt+x >/dev/null 2>&1
+    xdotool windowfocus --sync "$window" key --clearmodifiers alt+x
     timeout 60 tail --pid="$game" -f /dev/null || fail "Alt+X did not end the game"
     local status=0
     wait "$game" || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status after Alt+X"
 }
 
-keys() { xdotool key --window "$window" --clearmodifiers "$@"; }
+# Keys go to the focused window through the X server, as a keyboard's do.
+keys() { xdotool key --clearmodifiers "$@"; }
 
 # A point inside each pad, clear of its caption and bevel, in the client area's coordinates.
 pad_points=("" "140 112" "260 208" "144 304" "24 208")
@@ -120,9 +121,9 @@ wait_lit 10 '[ -z "$lit" ]' >/dev/null || fail "the first step never went dark"
 deadline=$((SECONDS + 20))
 answered=""
 while [ $SECONDS -lt $deadline ]; do
-    xdotool keydown --window "$window" "${arrow[$first]}"
+    xdotool keydown "${arrow[$first]}"
     lit=$(lit_pads)
-    xdotool keyup --window "$window" "${arrow[$first]}"
+    xdotool keyup "${arrow[$first]}"
     if [ "$lit" = "$first" ]; then
         answered=yes
         break
@@ -143,22 +144,22 @@ wait_lit 10 '[ -z "$lit" ]' >/dev/null || fail "the second step never went dark"
 wrong=$((first % 4 + 1))
 deadline=$((SECONDS + 20))
 while [ $SECONDS -lt $deadline ]; do
-    xdotool keydown --window "$window" "${arrow[$wrong]}"
+    xdotool keydown "${arrow[$wrong]}"
     lit=$(lit_pads)
-    xdotool keyup --window "$window" "${arrow[$wrong]}"
+    xdotool keyup "${arrow[$wrong]}"
     [ "$lit" = "$wrong" ] && break
 done
 entry=$(timeout 30 xdotool search --sync --limit 1 --name '^Gratulálunk! 1 pont!$') ||
     fail "no name entry after a game of one point"
 echo "ok: the name entry \"Gratulálunk! 1 pont!\" came up"
-xdotool windowactivate --sync "$entry" >/dev/null 2>&1 || true
-xdotool key --window "$entry" ctrl+a
-xdotool type --window "$entry" --delay 20 "Wine Player"
-xdotool key --window "$entry" Return
+xdotool windowfocus --sync "$entry"
+keys ctrl+a
+xdotool type --delay 20 "Wine Player"
+keys Return
 results=$(timeout 30 xdotool search --sync --limit 1 --name '^A legjobb eredmények$') ||
     fail "no best-results window after the name"
 echo "ok: the best-results window came up"
-xdotool windowactivate --sync "$results" key --window "$results" Return >/dev/null 2>&1
+xdotool windowfocus --sync "$results" key --clearmodifiers Return
 timeout 30 bash -c "while xdotool search --name '^A legjobb eredmények\$' >/dev/null; do sleep 0.1; done" ||
     fail "Enter did not close the best-results window"
 close_game

@@ -22,7 +22,7 @@ if ! window=$(timeout 120 xdotool search --sync --limit 1 --name "^$title\$"); t
     exit 1
 fi
 echo "ok: the folder alone opened \"$title\""
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+x
+xdotool windowfocus --sync "$window" key --clearmodifiers alt+x
 status=0
 timeout 60 tail --pid="$game" -f /dev/null || { echo "FAIL: Alt+X did not end it" >&2; exit 1; }
 wait "$game" || status=$?
