@@ -38,12 +38,15 @@ for tool in "$compiler" dpkg-source apt-get cmake ninja; do
     fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mnemora-qt-windows.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The sources and the build tree stay beside the cache until the build is complete, so that a
+# build that was stopped or failed goes on where it was on the next call.
+work=$cache/work-$upstream-$script_hash
+mkdir -p "$work"
 echo "Building Qt $upstream for Windows into $prefix (about 25 minutes on 2 cores)" >&2
 
 # Debian's source entries, derived from the machine's own binary ones, in a private apt state:
 # the machine's apt configuration and lists are not touched.
+rm -rf "$work/apt"
 mkdir -p "$work/apt/parts" "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
@@ -56,9 +59,12 @@ done
 apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/apt/parts"
     -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache"
     -o APT::Sandbox::User=root -o Debug::NoLocking=1 -qq)
-apt-get "${apt_opts[@]}" update
-(cd "$work" && apt-get "${apt_opts[@]}" source "qt6-base=$host_version" >/dev/null)
 src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+if [ -z "$src" ] || [ ! -f "$src/CMakeLists.txt" ]; then
+    apt-get "${apt_opts[@]}" update
+    (cd "$work" && apt-get "${apt_opts[@]}" source "qt6-base=$host_version" >/dev/null)
+    src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+fi
 if [ -z "$src" ] || [ ! -f "$src/CMakeLists.txt" ]; then
     echo "build-qt-windows: qt6-base $host_version sources could not be fetched" >&2
     exit 1
@@ -97,8 +103,9 @@ cmake -G Ninja -S "$src" -B "$work/build" \
     tail -n 40 "$work/configure.log" >&2
     exit 1
 }
-cmake --build "$work/build" -j "$JOBS" >"$work/build.log" 2>&1 || {
-    tail -n 60 "$work/build.log" >&2
+cmake --build "$work/build" -j "$JOBS" -- -k 0 >"$work/build.log" 2>&1 || {
+    grep -A 30 '^FAILED:' "$work/build.log" | grep -v 'warning:' >&2
+    echo "build-qt-windows: the build failed; its log: $work/build.log" >&2
     exit 1
 }
 cmake --install "$work/build" >/dev/null
@@ -110,4 +117,5 @@ for f in bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6Test.dll \
     fi
 done
 touch "$prefix/.complete"
+rm -rf "$work"
 echo "$prefix"
