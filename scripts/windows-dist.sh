@@ -24,6 +24,17 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
     -DMNEMORA_BENCH=OFF "$@" >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target mnemora
 
+# The icon that Windows gives the program's windows, and the version information.
+resources=$(wrestool -l "$BUILD/mnemora.exe")
+grep -q -- "--type=14 --name='IDI_ICON1'" <<<"$resources" || {
+    echo "mnemora.exe has no icon named IDI_ICON1" >&2
+    exit 1
+}
+grep -q -- "--type=16" <<<"$resources" || {
+    echo "mnemora.exe has no version information" >&2
+    exit 1
+}
+
 stage=$BUILD/deploy/Mnemora
 rm -rf "$BUILD/deploy"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/LICENSES"
@@ -79,8 +90,10 @@ list=$BUILD/deploy/files.nsh
         printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"
     done
 ) >"$list"
-makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$stage" -DFILE_LIST="$list" \
-    -DICON="$BUILD/mnemora.ico" -DOUTFILE="$root/dist/mnemora-$version-setup.exe" \
+build=$(cd "$BUILD" && pwd)
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$build/deploy/Mnemora" \
+    -DFILE_LIST="$build/deploy/files.nsh" -DICON="$build/mnemora.ico" \
+    -DOUTFILE="$root/dist/mnemora-$version-setup.exe" \
     packaging/windows/mnemora.nsi
 
 unpacked=$(du -sk "$stage" | cut -f1)

@@ -84,7 +84,11 @@ private slots:
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+#if !defined(Q_OS_WIN)
+        // On Windows the windows take the program's icon resource instead, which the Windows
+        // stage looks for in the built program.
         QTRY_VERIFY(!form->windowIcon().isNull());
+#endif
         QCOMPARE(form->Pads[1], form->Btn1);
         QCOMPARE(form->Pads[4], form->Btn4);
     }
