@@ -40,6 +40,7 @@ start_game() {
         sleep 0.2
     done
     read -r _ client_w client_h client_x client_y <<<"$probe" || fail "the window was never shown"
+    area_y=$((client_y + client_h - 376))
 }
 
 close_game() {
@@ -53,14 +54,14 @@ close_game() {
 # Keys go to the focused window through the X server, as a keyboard's do.
 keys() { xdotool key --clearmodifiers "$@"; }
 
-# A point inside each pad, clear of its caption and bevel, in the client area's coordinates.
+# A point inside each pad, clear of its caption and bevel, in the game area's coordinates.
 pad_points=("" "140 112" "260 208" "144 304" "24 208")
 # The pads that are lit now: each lit colour has a channel at full strength, its dark one none.
 lit_pads() {
     local format="" pad x y
     for pad in 1 2 3 4; do
         read -r x y <<<"${pad_points[$pad]}"
-        x=$((client_x + x)) y=$((client_y + y))
+        x=$((client_x + x)) y=$((area_y + y))
         format+="%[fx:int(255*max(p{$x,$y}.r,max(p{$x,$y}.g,p{$x,$y}.b)))] "
     done
     local levels lit=""
@@ -95,8 +96,12 @@ expect_value() {
 
 echo "-- first start"
 start_game
-[ "$client_w $client_h" = "353 376" ] || fail "client area ${client_w}x$client_h, expected 353x376"
-echo "ok: \"$title\" with a 353 × 376 client area"
+# Qt draws the menu bar inside the window's Windows client area, so the game's own area of
+# 353 × 376 lies below it; the pads are then looked for at their places in that area.
+menu_h=$((client_h - 376))
+[ "$client_w" -eq 353 ] && [ "$menu_h" -ge 15 ] && [ "$menu_h" -le 30 ] ||
+    fail "client area ${client_w}x$client_h: not 353 × 376 below a menu bar"
+echo "ok: \"$title\" with a 353 × 376 client area below a menu bar of $menu_h px"
 
 # The idle cycle lights one pad after another.
 seen=""
