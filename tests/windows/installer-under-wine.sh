@@ -37,7 +37,7 @@ for value in DisplayName DisplayIcon DisplayVersion Publisher EstimatedSize Unin
 done
 grep -q '^ *QuietUninstallString .*uninstall.exe" /S$' <<<"$entry" ||
     fail "QuietUninstallString does not run the uninstaller silently"
-size_kb=$(awk '$1 == "EstimatedSize" { print strtonum($3) }' <<<"$entry")
+size_kb=$(($(awk '$1 == "EstimatedSize" { print $3 }' <<<"$entry")))
 actual_kb=$(du -sk "$target" | cut -f1)
 [ "$size_kb" -gt $((actual_kb / 2)) ] && [ "$size_kb" -lt $((actual_kb * 2)) ] ||
     fail "EstimatedSize $size_kb KB for $actual_kb KB installed"
