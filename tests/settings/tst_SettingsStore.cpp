@@ -374,15 +374,12 @@ void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup_data() {
     QTest::addColumn<QString>("exitError"); // %1 the settings file
     QTest::newRow("malformed") << true << "line 5: a dword needs 1 to 8 hex digits"
                                << "";
-    QTest::newRow("no read permission")
-        << false << "Permission denied"
-        << "Cannot save settings to '%1': cannot keep the old file as '%1.bak': Permission "
-           "denied.";
+    // Moved aside whole, since it cannot be copied, so that this run's settings are saved.
+    QTest::newRow("no read permission") << false << "Permission denied" << "";
 }
 
 // A file that cannot be read is reported with its path and reason, the program starts at the
-// defaults, and the file is never thrown away: kept as settings.reg.bak, or left alone when even
-// that cannot be done.
+// defaults, and the file is never thrown away: kept as settings.reg.bak.
 void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup() {
     QFETCH(bool, malformed);
     QFETCH(QString, reason);
