@@ -197,14 +197,7 @@ void tMainForm::SaveSettings() {
     // stored now and this run's results are entered into it. Without the lock (not had within
     // the wait) the same is done, and a save that another one overtakes meanwhile is refused
     // by the store and done again, so no stale table is written over a fresh one.
-    if (!key->lockStore(SaveLockWait, true)) {
-        const std::string note = std::string(ApplicationTitle) +
-                                 ": Saving settings without the store's lock: another program "
-                                 "held it for " +
-                                 std::to_string(SaveLockWait.count() / 1000) + " s.\n";
-        std::fputs(note.c_str(), stderr);
-        std::fflush(stderr);
-    }
+    const bool locked = key->lockStore(SaveLockWait, true);
 
     std::exception_ptr error;
     std::string damage; // why the table stored now could not be read whole
@@ -216,6 +209,12 @@ void tMainForm::SaveSettings() {
             if (!key->openError().empty())
                 throw RegistryError(key->openError());
             return;
+        }
+        if (!locked && attempt == 1) {
+            const std::string note =
+                std::string(ApplicationTitle) + ": Saving settings without the store's lock.\n";
+            std::fputs(note.c_str(), stderr);
+            std::fflush(stderr);
         }
         error = nullptr;
         damage.clear();
