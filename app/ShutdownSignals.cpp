@@ -69,6 +69,10 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
     // middle of a save and without a word. Ignored, the write fails with "File too large"
     // instead, and the save reports it as any other failed write. It stays ignored for good.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Standard error may be a pipe whose reader has gone (a terminal closed, a log collector
+    // stopped): the message Qt writes when the display goes would end the program by SIGPIPE
+    // before the exit-time save. Ignored, the write just fails.
+    std::signal(SIGPIPE, SIG_IGN);
     watchForAnUnexpectedExit();
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)

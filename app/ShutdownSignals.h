@@ -11,7 +11,8 @@ class QSocketNotifier;
 // Turns the three signals into the received() signal on the GUI thread: the handler only writes
 // a byte into a pipe, whose reading end the event loop watches. One instance at a time; the
 // previous handlers come back when it is destroyed. It also sets SIGXFSZ to be ignored, so that
-// a file-size limit fails the save's write instead of ending the program. While it lives, an
+// a file-size limit fails the save's write instead of ending the program, and SIGPIPE, so that
+// a write to a standard error nobody reads any more does not end it either. While it lives, an
 // exit() from elsewhere (Qt's, when the X server connection breaks) still saves the settings
 // of a window that was not closed.
 class ShutdownSignals : public QObject {

@@ -15,16 +15,64 @@ namespace {
 constexpr int FieldWidth = 250;
 constexpr QSize ButtonSize(75, 25);
 
-// Holds the field to the name's limit in characters; the field applies what it returns.
+// Holds the field to one line of printable text within the name's limit in characters; the
+// field applies what it returns.
 class NameLengthValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
+        NameEntryDialog::keepOneLine(input, pos);
         NameEntryDialog::limitLength(input, pos);
         return Acceptable;
     }
 };
+
+bool isLineBreak(QChar c) {
+    return c == QChar::LineFeed || c == QChar::CarriageReturn || c == QChar::Null ||
+           c == QChar(0x0b) || c == QChar(0x0c) || c == QChar(0x85) || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
 } // namespace
+
+QString NameEntryDialog::shownOnOneLine(const QString& name) {
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (isLineBreak(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return shown;
+}
+
+void NameEntryDialog::keepOneLine(QString& text, int& cursor) {
+    // Pasted text ends at the cursor: of it, only what comes before its first break stays, and
+    // what stood after the cursor follows as before.
+    qsizetype breakAt = -1;
+    for (qsizetype i = 0; i < cursor && i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            breakAt = i;
+            break;
+        }
+    }
+    if (breakAt >= 0) {
+        text.remove(breakAt, cursor - breakAt);
+        cursor = static_cast<int>(breakAt);
+    }
+    // A break after the cursor (only set, never typed) ends the text there.
+    for (qsizetype i = cursor; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            text.truncate(i);
+            break;
+        }
+    }
+    // Other control characters (tab, escape ...) show as boxes or nothing at all: dropped.
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text[i].category() == QChar::Other_Control) {
+            text.remove(i, 1);
+            if (i < cursor)
+                --cursor;
+        }
+    }
+}
 
 void NameEntryDialog::limitLength(QString& text, int& cursor) {
     // A pair that the field's limit in units cut in two leaves its high half before the cursor

@@ -23,6 +23,13 @@ public:
     // Cuts text to at most MaxLength characters by removing those just before the cursor, where
     // typed or pasted text ends; never half of a surrogate pair.
     static void limitLength(QString& text, int& cursor);
+    // Keeps a name on one line, as the stored name and the results window show it: text pasted
+    // before the cursor is cut at its first line break or zero character, and the other control
+    // characters are dropped.
+    static void keepOneLine(QString& text, int& cursor);
+    // A stored name as one line of printable text: line breaks and control characters become
+    // spaces (a name typed in the box has none; one from an older or edited file may).
+    static QString shownOnOneLine(const QString& name);
 
     NameEntryDialog(const QString& title, const QString& prompt, const QString& defaultText,
                     QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "results/TopForm.h"
 #include "app/MainForm.h"
 #include "results/DialogLook.h"
+#include "results/NameEntryDialog.h"
 
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -167,7 +168,7 @@ void tTopForm::FillRow(int r, bool bold) {
         N[i]->clear();
         C[i]->clear();
     } else {
-        N[i]->setText(mainForm_->TopNames[i]);
+        N[i]->setText(NameEntryDialog::shownOnOneLine(mainForm_->TopNames[i]));
         C[i]->setText(QString::number(mainForm_->TopScores[i]));
     }
     QFont font = this->font();

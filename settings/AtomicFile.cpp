@@ -107,23 +107,75 @@ std::string systemMessage(int error) {
     return ::strerror_l(error, english);
 }
 
+namespace {
+
+FileStamp stampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+[[noreturn]] void notRegular(const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) {
+        throw NotRegularFile(systemMessage(EISDIR));
+    }
+    throw NotRegularFile("not a regular file");
+}
+
+} // namespace
+
+FileStamp stampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    return stampFrom(info);
+}
+
 ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                         std::uint64_t maxBytes) {
+                         std::uint64_t maxBytes, FileStamp* stamp) {
     bytes.clear();
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (stamp != nullptr) {
+        *stamp = {};
+    }
+    // Looked at before it is opened: opening a device can act on it, and a FIFO blocks.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        notRegular(info);
+    }
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) {
             return ReadResult::Missing;
         }
+        if (errno == EACCES || errno == EPERM) {
+            throw FileNotReadable(systemMessage(errno));
+        }
         failWith(errno);
+    }
+    // What was opened may have been put in place after the look above.
+    if (::fstat(file.get(), &info) != 0) {
+        failWith(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        notRegular(info);
+    }
+    if (stamp != nullptr) {
+        *stamp = stampFrom(info);
     }
     const auto tooLarge = [&] {
         bytes.clear();
         bytes.shrink_to_fit();
         throw FileTooLarge("the file is larger than " + std::to_string(maxBytes >> 20) + " MB");
     };
-    struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+    if (info.st_size > 0) {
         if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
             tooLarge();
         }
@@ -174,7 +226,8 @@ void makeFolders(const std::string& folder) {
     }
 }
 
-void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush) {
+std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        bool flush) {
     std::string temporary;
     FileDescriptor file = createBeside(path, temporary);
     try {
@@ -188,6 +241,27 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
             failWith(errno);
         }
         file.close();
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    return temporary;
+}
+
+void flushFolder(const std::string& folder) {
+    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        static_cast<void>(::fsync(directory.get()));
+    }
+}
+
+void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush,
+                 const FileStamp* expected) {
+    const std::string temporary = writeBeside(path, bytes, flush);
+    try {
+        if (expected != nullptr && stampOf(path) != *expected) {
+            throw FileChanged("the file was replaced by another program while this one saved");
+        }
         if (::rename(temporary.c_str(), path.c_str()) != 0) {
             failWith(errno);
         }
@@ -198,10 +272,7 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     if (flush) {
         // The rename is durable only once the folder is flushed. The new file is in place
         // already, so a folder that cannot be flushed is no reason to report a failed save.
-        FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0) {
-            static_cast<void>(::fsync(folder.get()));
-        }
+        flushFolder(folderOf(path));
     }
 }
 
@@ -239,6 +310,20 @@ void renameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         failWith(errno);
     }
+}
+
+std::string freeNameBeside(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string name = path + ".moved-" + std::to_string(n);
+        if (!fileExists(name)) {
+            return name;
+        }
+    }
+}
+
+bool isRegularOrMissing(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode);
 }
 
 void rotateBackups(const std::string& backup, int count) {
@@ -314,19 +399,44 @@ bool FileLock::acquire(const std::string& lockPath, std::chrono::milliseconds wa
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    for (int movedAside = 0;;) {
+        // Not a lock file of ours (a folder, a link, a FIFO, a device): never opened, since
+        // opening a device can act on it. A link is removed, anything else kept under another
+        // name, a few times at most should someone keep putting things there.
+        struct stat there {};
+        if (::lstat(lockPath.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+            const int moved = S_ISLNK(there.st_mode)
+                                  ? ::unlink(lockPath.c_str())
+                                  : ::rename(lockPath.c_str(), freeNameBeside(lockPath).c_str());
+            if (movedAside++ >= 3 || (moved != 0 && errno != ENOENT)) {
+                return false;
+            }
+            continue;
+        }
+        const int fd =
+            ::open(lockPath.c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0) {
+            if ((errno == ELOOP || errno == EISDIR || errno == EEXIST) && movedAside < 3) {
+                continue; // put there after the look above
+            }
             return false;
+        }
+        struct stat mine {};
+        if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
+            ::close(fd);
+            if (movedAside++ >= 3) {
+                return false;
+            }
+            continue;
         }
         FileDescriptor file(fd);
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The holder before may have removed the file after this one opened it: the lock
             // counts only on the file that still has the name.
-            struct stat mine {};
             struct stat named {};
-            if (::fstat(fd, &mine) == 0 && ::stat(lockPath.c_str(), &named) == 0 &&
-                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+            if (::stat(lockPath.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+                mine.st_ino == named.st_ino) {
                 fd_ = file.release();
                 path_ = lockPath;
                 return true;

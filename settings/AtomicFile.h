@@ -23,12 +23,49 @@ public:
     using FileError::FileError;
 };
 
+// Something other than a regular file (a folder, a FIFO, a device, a socket): never opened for
+// reading, so that nothing there can block the reader or act on being opened.
+class NotRegularFile : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// A regular file that this user may not read.
+class FileNotReadable : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// A file replaced by someone else after it was read: raised instead of writing over it.
+class FileChanged : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// What tells one version of a file from the next: any replacement or rewrite changes it.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::int64_t changed = 0;  // nanoseconds
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file that path names now (links followed); exists is false when there is
+// none.
+FileStamp stampOf(const std::string& path);
+
 enum class ReadResult { Read, Missing };
 
-// Missing only when the file does not exist; throws FileError when it cannot be read, and
-// FileTooLarge when it holds more than maxBytes.
+// Missing only when the file does not exist; throws NotRegularFile for anything but a regular
+// file, FileNotReadable when permissions forbid it, FileError when it cannot be read otherwise,
+// and FileTooLarge when it holds more than maxBytes. The stamp, when asked for, is that of the
+// file read (exists false when Missing).
 ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                         std::uint64_t maxBytes = UINT64_MAX);
+                         std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
 
 bool fileExists(const std::string& path);
 
@@ -37,9 +74,20 @@ void makeFolders(const std::string& folder);
 
 // Writes bytes to a file created exclusively beside path, flushes it to disk, renames it over
 // path and flushes the folder. On failure the new file is removed, path is left as it was and
-// FileError is thrown. Without flush the two flushes are skipped (for measuring).
-void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 bool flush = true);
+// FileError is thrown. Without flush the two flushes are skipped (for measuring). With
+// `expected`, the file at path must still have that stamp just before the rename (after the
+// slow flush, when a program stopped meanwhile wakes): otherwise FileChanged is thrown and
+// nothing is replaced.
+void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush = true,
+                 const FileStamp* expected = nullptr);
+
+// The first half of replaceFile: the bytes in a new file beside path, flushed and closed; returns
+// its name, which the caller renames into place or removes.
+std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        bool flush = true);
+
+// Flushes a folder, so that a rename in it is durable; failures are ignored.
+void flushFolder(const std::string& folder);
 
 // The file that path names after following its symbolic links (a relative link counts from its
 // own folder); path itself when it is no link, also when it does not exist. A link whose target
@@ -54,8 +102,15 @@ void rotateBackups(const std::string& backup, int count);
 // Moves a file to another name in the same folder; throws FileError.
 void renameFile(const std::string& from, const std::string& to);
 
-// Removes the temporary files that replaceFile(path) left behind when it was stopped part way:
-// those that no save still running owns. Errors are ignored; returns how many were removed.
+// The first free name of "<path>.moved-1", "<path>.moved-2" ... for moving something aside.
+std::string freeNameBeside(const std::string& path);
+
+// True when path itself (not what a link names) is a regular file or does not exist.
+bool isRegularOrMissing(const std::string& path);
+
+// Removes the temporary files that replaceFile(path) or writeBeside(path) left behind when they
+// were stopped part way: those that no save still running owns. Errors are ignored; returns how
+// many were removed.
 int removeStaleTemporaries(const std::string& path);
 
 // An exclusive advisory lock (flock) on a lock file, for one read and the write after it. The
@@ -69,7 +124,10 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Creates the lock file (mode 0600) if need be and waits at most `wait` for the lock. False
-    // when it is held elsewhere all that time or the lock file cannot be made.
+    // when it is held elsewhere all that time or the lock file cannot be made. Whatever else
+    // has the lock file's name (a folder, a link, a FIFO) is moved aside first, to
+    // "<lockPath>.moved-<n>" (a link is removed), so that no one can turn the lock off by
+    // putting something there.
     bool acquire(const std::string& lockPath, std::chrono::milliseconds wait);
     void release();
     bool held() const { return fd_ >= 0; }

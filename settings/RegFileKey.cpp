@@ -3,6 +3,7 @@
 // The settings key kept in a registry-format file.
 #include "settings/RegFileKey.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -85,20 +86,36 @@ std::string RegFileKey::targetPath() const {
 
 bool RegFileKey::readFile() {
     file_ = RegFile();
-    tooLarge_ = false;
+    moveAside_ = false;
+    notRegular_ = false;
+    stamp_ = stampOf(targetPath());
+    const auto fail = [this](const std::exception& e) {
+        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
+        return false;
+    };
     try {
         std::vector<std::uint8_t> bytes;
-        if (readWholeFile(path_, bytes, MaxFileBytes) == ReadResult::Read) {
+        FileStamp read;
+        const ReadResult result = readWholeFile(path_, bytes, MaxFileBytes, &read);
+        stamp_ = read;
+        if (result == ReadResult::Read) {
             file_ = RegFile::parse(bytes);
         }
         return true;
+    } catch (const NotRegularFile& e) {
+        // Kept by moving the name itself aside: a link into /dev is moved, never its target.
+        moveAside_ = true;
+        notRegular_ = true;
+        return fail(e);
     } catch (const FileTooLarge& e) {
-        tooLarge_ = true;
-        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
-        return false;
+        // Too large to copy, or not readable to copy: moved aside whole.
+        moveAside_ = true;
+        return fail(e);
+    } catch (const FileNotReadable& e) {
+        moveAside_ = true;
+        return fail(e);
     } catch (const std::runtime_error& e) {
-        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
-        return false;
+        return fail(e);
     }
 }
 
@@ -120,7 +137,9 @@ bool RegFileKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
 
 void RegFileKey::removeStaleTemporaries() {
     if (lock_.held()) {
-        ::removeStaleTemporaries(targetPath());
+        const std::string target = targetPath();
+        ::removeStaleTemporaries(target);
+        ::removeStaleTemporaries(target + ".bak");
     }
 }
 
@@ -261,39 +280,119 @@ void RegFileKey::closeKey() {
     file_ = RegFile();
 }
 
+void RegFileKey::keepByCopying(const std::string& target) {
+    std::vector<std::uint8_t> old;
+    if (readWholeFile(target, old) != ReadResult::Read || old.empty()) {
+        return; // an empty file holds nothing to keep
+    }
+    const std::string backup = target + ".bak";
+    try {
+        std::vector<std::uint8_t> newest;
+        if (readWholeFile(backup, newest, old.size()) == ReadResult::Read && newest == old) {
+            return; // kept already
+        }
+    } catch (const FileError&) {
+        // Not the same file, whatever it is.
+    }
+    // Written in full before the rotation moves anything, so a backup that cannot be written
+    // (a full disk) drops none of the older ones.
+    const std::string written = writeBeside(backup, old, flush_);
+    try {
+        rotateBackups(backup, BackupCount);
+        renameFile(written, backup);
+    } catch (...) {
+        ::unlink(written.c_str());
+        throw;
+    }
+}
+
+void RegFileKey::keepByMoving(const std::string& name) {
+    const std::string backup = name + ".bak";
+    // Out of the way first, under a name no clean-up removes; put back if the rotation fails.
+    const std::string aside = freeNameBeside(name);
+    renameFile(name, aside);
+    try {
+        rotateBackups(backup, BackupCount);
+        renameFile(aside, backup);
+    } catch (...) {
+        static_cast<void>(::rename(aside.c_str(), name.c_str()));
+        throw;
+    }
+}
+
+namespace {
+
+// The file's bytes as UTF-16, or as UTF-8 when that is too large to read back: UTF-16 takes
+// twice the room of the hex digits and comments of a large file. Empty when neither fits.
+std::vector<std::uint8_t> encodedWithin(const RegFile& file, std::uint64_t limit) {
+    std::vector<std::uint8_t> bytes = file.serialize();
+    if (bytes.size() <= limit) {
+        return bytes;
+    }
+    bytes = std::vector<std::uint8_t>();
+    const std::string text = file.text();
+    if (text.size() > limit) {
+        return bytes;
+    }
+    bytes.assign(text.begin(), text.end());
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> RegFileKey::bytesToWrite() {
+    std::vector<std::uint8_t> bytes = encodedWithin(file_, MaxFileBytes);
+    if (!bytes.empty()) {
+        return bytes;
+    }
+    // The game never writes a file it would refuse to read. The other keys that push it over
+    // the limit are left out, and the whole old file is kept as the backup, moved aside as it
+    // is: this run's settings and results are saved, and nothing of the rest is lost.
+    RegFile own;
+    if (const RegKeyBlock* key = file_.findKey(keyName_)) {
+        own.keys.push_back(*key);
+    }
+    bytes = encodedWithin(own, MaxFileBytes);
+    if (bytes.empty()) {
+        throw FileError("the settings would be larger than " + std::to_string(MaxFileBytes >> 20) +
+                        " MB");
+    }
+    backup_ = true;
+    moveAside_ = true;
+    return bytes;
+}
+
 void RegFileKey::save() {
     try {
         // A link is saved through: the file it names is replaced, and the link stays.
-        const std::string target = resolveLinks(path_);
+        std::string target = resolveLinks(path_);
         makeFolders(folderOf(target));
-        if (backup_ && fileExists(target)) {
-            const std::string backup = target + ".bak";
+        // A file replaced since it was read (by a save that did not wait for this one's lock,
+        // while this one was stopped) is read again by the caller, never written over.
+        if (stampOf(target) != stamp_) {
+            throw FileChanged("the file was replaced by another program while this one saved");
+        }
+        std::vector<std::uint8_t> bytes = bytesToWrite();
+        FileStamp expected = stamp_;
+        if (backup_ && fileExists(notRegular_ ? path_ : target)) {
+            const std::string kept = notRegular_ ? path_ : target;
             try {
-                if (tooLarge_) {
-                    // Too large to copy: moved aside whole.
-                    rotateBackups(backup, BackupCount);
-                    renameFile(target, backup);
+                if (moveAside_) {
+                    keepByMoving(kept);
+                    target = resolveLinks(path_);
+                    expected = stampOf(target);
                 } else {
-                    std::vector<std::uint8_t> old;
-                    if (readWholeFile(target, old) == ReadResult::Read) {
-                        rotateBackups(backup, BackupCount);
-                        replaceFile(backup, old, flush_);
-                    }
+                    keepByCopying(kept);
                 }
             } catch (const FileError& e) {
-                throw FileError("cannot keep the old file as '" + backup + "': " + e.what());
+                throw FileError("cannot keep the old file as '" + kept + ".bak': " + e.what());
             }
         }
-        std::vector<std::uint8_t> bytes = file_.serialize();
-        if (bytes.size() > MaxFileBytes) {
-            // UTF-16 takes twice the room of the hex digits and comments of a large file: one
-            // that would come back too large to read is written as UTF-8, which reads as well.
-            bytes = std::vector<std::uint8_t>();
-            const std::string text = file_.text();
-            bytes.assign(text.begin(), text.end());
-        }
-        replaceFile(target, bytes, flush_);
+        replaceFile(target, bytes, flush_, &expected);
         backup_ = false;
+    } catch (const FileChanged& e) {
+        file_ = RegFile();
+        throw StoreChanged("Cannot save settings to '" + path_ + "': " + e.what());
     } catch (const FileError& e) {
         file_ = RegFile();
         throw RegistryError("Cannot save settings to '" + path_ + "': " + e.what());

@@ -14,18 +14,28 @@
 // there. Other keys and values in the file are kept as they are.
 //
 // Opening reads the file. A missing file or key is no error (openError() stays empty). A file
-// that cannot be read, is malformed or is larger than MaxFileBytes makes openKeyReadOnly() fail
-// with openError() = "Cannot read settings from '<file>': <reason>". openKey() then starts from
-// an empty file instead, remembers the reason (readProblem()) and keeps the old file as
-// settings.reg.bak at the save (moved there when it is too large to copy), so that nothing the
-// user had is lost; older backups rotate to .bak.1 ... .bak.4.
+// that cannot be read, is malformed, is larger than MaxFileBytes or is no regular file (a
+// folder, a FIFO, a device: never opened, so nothing there blocks the game) makes
+// openKeyReadOnly() fail with openError() = "Cannot read settings from '<file>': <reason>".
+// openKey() then starts from an empty file instead, remembers the reason (readProblem()) and
+// keeps the old file as settings.reg.bak at the save, so that nothing the user had is lost:
+// copied there, or moved there when it cannot be copied (too large, no read permission, not a
+// regular file; then the name itself is moved, never what a link names). The copy is written
+// before older backups rotate to .bak.1 ... .bak.4, so a failed one drops none; a file that is
+// empty or the same as settings.reg.bak is not kept again.
 //
 // A settings.reg that is a symbolic link is followed: the file it names is read and replaced,
 // and the link stays. Backups, the lock file and temporary files sit beside that file.
 //
+// What a save writes is never larger than MaxFileBytes, so the game reads back what it wrote: a
+// file that would be larger is written with the game's key alone, the whole old file kept as
+// the backup.
+//
 // closeKey() saves when a key opened with full access was changed (created, written with new
 // data, a value removed), and throws "Cannot save settings to '<file>': <reason>" when the
-// folder, the file or the backup cannot be written; the old file is then left as it was.
+// folder, the file or the backup cannot be written; the old file is then left as it was. When
+// another program replaced the file after it was read, nothing is written and StoreChanged is
+// thrown: the caller opens the key again and repeats its changes.
 //
 // An empty file path stands for a user without a home folder: nothing is stored, opening for
 // reading finds no key, and opening for writing fails with "... no home folder".
@@ -50,8 +60,7 @@ public:
     // The file that is read and replaced: filePath() after following its links.
     std::string targetPath() const;
     std::string backupPath() const { return targetPath() + ".bak"; }
-    // Why the last openKey() could not read the stored file; empty when it could.
-    const std::string& readProblem() const { return readProblem_; }
+    std::string readProblem() const override { return readProblem_; }
     // True when the next save keeps the stored file as backupPath() first.
     bool backupPending() const { return backup_; }
     // Saving without the flushes to disk, for measuring the rest of the work.
@@ -87,6 +96,11 @@ private:
     // Reads the file into file_; false with openError_ set when it cannot.
     bool readFile();
     void removeStaleTemporaries();
+    // The stored file kept as "<file>.bak" before it is replaced, older backups rotating.
+    void keepByCopying(const std::string& target);
+    void keepByMoving(const std::string& name);
+    // What the save writes: never more than MaxFileBytes.
+    std::vector<std::uint8_t> bytesToWrite();
     const RegValue* find(const std::string& name);
     void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
     void save();
@@ -100,7 +114,13 @@ private:
     bool changed_ = false;
     bool backup_ = false;
     bool flush_ = true;
-    bool tooLarge_ = false;
+    // The stored file cannot be copied (too large, not readable, not a regular file): its
+    // backup is the file itself, moved aside.
+    bool moveAside_ = false;
+    // What filePath() names is no regular file: the name itself is moved, not a link's target.
+    bool notRegular_ = false;
+    // The file as it was read, to tell whether someone replaced it before the save.
+    FileStamp stamp_;
     FileLock lock_;
     std::string openError_;
     std::string readProblem_;

@@ -29,6 +29,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A save refused because another program replaced the stored data after this key read it:
+// the caller reads it again and repeats its changes on it.
+class StoreChanged : public RegistryError {
+public:
+    using RegistryError::RegistryError;
+};
+
 // One key under the current user's hive. Names and texts are UTF-8; key and value names compare
 // without regard to case. Reads and writes throw RegistryError.
 //
@@ -56,6 +63,9 @@ public:
     virtual bool openKey(const std::string& path, bool canCreate) = 0;
     // Why the last open failed, in English; empty when the key simply did not exist.
     virtual std::string openError() const = 0;
+    // Why the last openKey() that succeeded could not read the stored data, which it then
+    // started afresh from ("Cannot read settings from ..."); empty when it could.
+    virtual std::string readProblem() const { return {}; }
 
     virtual bool valueExists(const std::string& name) = 0;
     // RegType::None when the value does not exist.

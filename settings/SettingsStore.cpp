@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the settings and the best results in the current user's settings key.
+#include "app/Application.h"
 #include "app/MainForm.h"
 #include "results/ResultsTable.h"
 #include "results/TopForm.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -15,8 +17,18 @@
 namespace {
 
 constexpr const char* SettingsKeyPath = "\\Software\\Mnemora";
-// How long a save or a load waits for another game's save of the same store.
-constexpr std::chrono::milliseconds StoreLockWait{2000};
+// How long a load waits for another game's save of the same store: the window is not up yet,
+// and without the lock it reads the file all the same (a save replaces it whole).
+constexpr std::chrono::milliseconds LoadLockWait{2000};
+// How long a save waits for the saves before it. The window is hidden by then, so only the
+// process lingers. On a slow disk or a network home a flush can take a second; a save makes
+// two (three with a backup), so eight games closing together need up to 20 s for the last of
+// them, and a 64 MB file holds the lock for up to 13 s by itself. 30 s covers both and stays
+// well inside the time a session's end gives a program (systemd: 90 s).
+constexpr std::chrono::milliseconds SaveLockWait{30000};
+// A save whose file another program replaced meanwhile reads it again and repeats its
+// changes; each repetition means that other one saved, so a few are plenty.
+constexpr int SaveAttempts = 8;
 
 std::string rowValue(const char* prefix, int row) {
     return prefix + std::to_string(row);
@@ -138,7 +150,7 @@ void tMainForm::LoadSettings() {
     std::exception_ptr error;
     if (std::unique_ptr<RegistryKey> key = makeKey(devices_)) {
         // Under the store's lock, opening also clears away what saves stopped part way left.
-        key->lockStore(StoreLockWait, false);
+        key->lockStore(LoadLockWait, false);
         StoredRead read;
         try {
             if (key->openKeyReadOnly(SettingsKeyPath)) {
@@ -181,54 +193,79 @@ void tMainForm::SaveSettings() {
     std::unique_ptr<RegistryKey> key = makeKey(devices_);
     if (!key)
         return;
-    // Another game of the same user may save while this one runs. Under the lock the table is
-    // read again as stored now; without it (not had within the wait) the save goes ahead alone.
-    const bool locked = key->lockStore(StoreLockWait, true);
-    if (!key->openKey(SettingsKeyPath, true)) {
-        key->unlockStore();
-        // Losing this run's settings and results unnoticed is worse than a message at exit.
-        if (!key->openError().empty())
-            throw RegistryError(key->openError());
-        return;
-    }
+    // Another game of the same user may save while this one runs: the table is read again as
+    // stored now and this run's results are entered into it. Without the lock (not had within
+    // the wait) the same is done, and a save that another one overtakes meanwhile is refused
+    // by the store and done again, so no stale table is written over a fresh one.
+    const bool locked = key->lockStore(SaveLockWait, true);
 
     std::exception_ptr error;
-    BestTable table{TopNames, TopScores};
-    try {
-        bool unread = settingsUnread_;
-        if (locked) {
+    std::string damage; // why the table stored now could not be read whole
+    BestTable table;
+    for (int attempt = 1;; ++attempt) {
+        if (!key->openKey(SettingsKeyPath, true)) {
+            key->unlockStore();
+            // Losing this run's settings and results unnoticed is worse than a message at exit.
+            if (!key->openError().empty())
+                throw RegistryError(key->openError());
+            return;
+        }
+        if (!locked && attempt == 1) {
+            const std::string note =
+                std::string(ApplicationTitle) + ": Saving settings without the store's lock.\n";
+            std::fputs(note.c_str(), stderr);
+            std::fflush(stderr);
+        }
+        error = nullptr;
+        damage.clear();
+        table = BestTable{TopNames, TopScores};
+        try {
+            bool whole = key->readProblem().empty();
+            damage = key->readProblem();
             StoredRead now;
-            try {
-                readStored(*key, now);
-            } catch (const RegistryError&) {
-                unread = true; // rows after the error are left unread now as well
+            if (whole) {
+                try {
+                    readStored(*key, now);
+                } catch (const RegistryError& e) {
+                    whole = false;
+                    damage = e.what();
+                }
             }
             // Unchanged since loading, the table shown is the one to write; otherwise another
-            // game saved in between, and this run's results join what it stored.
+            // game saved in between, and this run's results join what it stored. A table that
+            // cannot be read whole now is never the base: the one shown is written as it is,
+            // and the stored data kept as it was first.
             const BestTable loaded{loadedNames_, loadedScores_};
-            if (!(now.table == loaded))
+            if (whole && !(now.table == loaded))
                 table = replayed(now.table, newResults_);
+            if (!whole || settingsUnread_)
+                key->keepBackup();
+            writeStored(*this, table, *key);
+        } catch (...) {
+            error = std::current_exception();
         }
-        // Values that were never read are about to be replaced or removed: the stored data is
-        // kept as it was first.
-        if (unread)
-            key->keepBackup();
-        writeStored(*this, table, *key);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // A failed save outweighs a failed write: then nothing at all was kept.
-    try {
-        key->closeKey();
-    } catch (...) {
-        error = std::current_exception();
+        // A failed save outweighs a failed write: then nothing at all was kept.
+        try {
+            key->closeKey();
+        } catch (const StoreChanged&) {
+            if (!error && attempt < SaveAttempts)
+                continue;
+            error = std::current_exception();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        break;
     }
     key->unlockStore();
     key.reset();
     if (error)
         std::rethrow_exception(error);
+    // A load that stopped at an error reported it already.
+    const bool reportDamage = !damage.empty() && !settingsUnread_;
     settingsUnread_ = false;
     TopNames = loadedNames_ = table.names;
     TopScores = loadedScores_ = table.scores;
     newResults_.clear();
+    if (reportDamage)
+        throw RegistryError(damage);
 }

@@ -27,6 +27,9 @@ private slots:
     void laterEntryOffersTheNameEnteredLast();
     void nameLimitCountsCharactersAndKeepsPairsWhole_data();
     void nameLimitCountsCharactersAndKeepsPairsWhole();
+    void pastedNameKeepsItsFirstLineOfPrintableText_data();
+    void pastedNameKeepsItsFirstLineOfPrintableText();
+    void storedNamesShowOnOneLine();
     void closeRequestKeepsTheResultAndSkipsTheResultsWindow();
     void gamePlayedThroughTheMainWindowEntersTheTable();
 };
@@ -269,6 +272,61 @@ void BestResultsTest::nameLimitCountsCharactersAndKeepsPairsWhole() {
 
     QCOMPARE(box.shown, 1);
     QCOMPARE(w.form->TopNames[1], before + grin.repeated(kept));
+}
+
+void BestResultsTest::pastedNameKeepsItsFirstLineOfPrintableText_data() {
+    QTest::addColumn<QString>("pasted"); // between "x" and "y" typed around it
+    QTest::addColumn<QString>("name");
+    QTest::newRow("zero character")
+        << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << "xaby";
+    QTest::newRow("CR LF") << "ab\r\ncd\r\nef"
+                           << "xaby";
+    QTest::newRow("LF at the end") << "ab\n"
+                                   << "xaby";
+    QTest::newRow("line separator")
+        << QStringLiteral("ab") + QChar(0x2028) + QStringLiteral("cd") << "xaby";
+    QTest::newRow("tab and escape dropped") << "a\tb\x1b"
+                                            << "xaby";
+    QTest::newRow("plain") << "Ádám"
+                           << "xÁdámy";
+}
+
+// What the one-line box shows is what is stored: catches a zero character that shows as a box
+// in this run and cuts the name after a restart, and line breaks that draw the name over the
+// next rows of the results window.
+void BestResultsTest::pastedNameKeepsItsFirstLineOfPrintableText() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, name);
+    Windows w;
+    w.form->Phase = gpGameOver;
+    NameBoxSeen box;
+    TopSeen top;
+    QString shown;
+    answerNameBox(box, QStringLiteral("\b"), Answer::Ok, [&](NameEntryDialog* dialog) {
+        answerTopForm(top);
+        QLineEdit* edit = dialog->nameEdit();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QStringLiteral("xy"));
+        QTest::keyClick(edit, Qt::Key_Left);
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->paste();
+        shown = edit->text();
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    w.form->RecordResult(7);
+    QCOMPARE(shown, name);
+    QCOMPARE(w.form->TopNames[1], name);
+}
+
+// A name from an older or edited settings file may hold line breaks and control characters:
+// the results window shows it on its row's one line.
+void BestResultsTest::storedNamesShowOnOneLine() {
+    Windows w;
+    w.setTable({QStringLiteral("első\r\nmásodik\tharmadik:9")});
+    TopSeen top;
+    answerTopForm(top);
+    w.top->ShowResults(0);
+    QCOMPARE(top.names.value(0), QStringLiteral("első  második harmadik"));
 }
 
 // A close request while the name box is up ends the box as Cancel does. Catches a result lost

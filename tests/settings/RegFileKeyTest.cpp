@@ -18,7 +18,10 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 namespace {
@@ -253,20 +256,92 @@ TEST_F(RegFileKeyStore, keepBackupKeepsTheReadableFileBeforeItIsReplaced) {
     EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n"));
 }
 
-// Catches an unreadable file thrown away by the save: it is neither copied nor replaced.
-TEST_F(RegFileKeyStore, unreadableFileIsReportedAndNeverReplaced) {
-    fs::create_directories(path());
-    RegFileKey key(path());
-    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
-    EXPECT_EQ(key.openError(), "Cannot read settings from '" + path() + "': Is a directory");
-    EXPECT_EQ(saveSound(), "Cannot save settings to '" + path() +
-                               "': cannot keep the old file as '" + path() +
-                               ".bak': Is a directory");
-    EXPECT_TRUE(fs::is_directory(path()));
-    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+enum class Obstruction { Folder, Fifo, Socket, LinkToADevice };
+
+std::ostream& operator<<(std::ostream& out, Obstruction o) {
+    const char* names[] = {"Folder", "Fifo", "Socket", "LinkToADevice"};
+    return out << names[static_cast<int>(o)];
 }
 
-TEST_F(RegFileKeyStore, fileWithoutReadPermissionIsReportedAndNeverReplaced) {
+class NotAFile : public ::testing::TestWithParam<Obstruction> {
+protected:
+    TempConfig config;
+};
+
+// Something other than a file at the settings path is never opened (a FIFO would block the game
+// for ever, a device could act on being opened). It is reported, the game starts at once, and
+// the save moves the name itself aside as the backup, never what a link names, so the run's
+// settings are saved.
+TEST_P(NotAFile, isReportedAndMovedAsideByTheSave) {
+    const std::string path = config.settingsPath();
+    const std::string folder = config.configHome() + "/mnemora";
+    fs::create_directories(folder);
+    std::string device;
+    switch (GetParam()) {
+    case Obstruction::Folder:
+        fs::create_directories(path);
+        break;
+    case Obstruction::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Obstruction::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path) << "temporary folder too deep";
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        break;
+    }
+    case Obstruction::LinkToADevice:
+        // A device node of its own where this user may make one, so that a fault renames that
+        // one and not the system's.
+        device = config.root() + "/null";
+        if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            device = "/dev/null";
+        }
+        fs::create_symlink(device, path);
+        break;
+    }
+    const bool isFolder = GetParam() == Obstruction::Folder;
+
+    RegFileKey key(path);
+    EXPECT_FALSE(key.openKeyReadOnly(KeyPath));
+    EXPECT_EQ(key.openError(), "Cannot read settings from '" + path +
+                                   "': " + (isFolder ? "Is a directory" : "not a regular file"));
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeBool("Sound", true);
+    EXPECT_NO_THROW(key.closeKey());
+
+    EXPECT_EQ(contentsOf(path), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+    struct stat kept {};
+    ASSERT_EQ(::lstat((path + ".bak").c_str(), &kept), 0);
+    switch (GetParam()) {
+    case Obstruction::Folder:
+        EXPECT_TRUE(S_ISDIR(kept.st_mode));
+        break;
+    case Obstruction::Fifo:
+        EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+        break;
+    case Obstruction::Socket:
+        EXPECT_TRUE(S_ISSOCK(kept.st_mode));
+        break;
+    case Obstruction::LinkToADevice:
+        EXPECT_TRUE(S_ISLNK(kept.st_mode));
+        EXPECT_TRUE(fs::exists(device)) << "the device itself was moved";
+        break;
+    }
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFile,
+                         ::testing::Values(Obstruction::Folder, Obstruction::Fifo,
+                                           Obstruction::Socket, Obstruction::LinkToADevice));
+
+// A file this user may not read, in a folder where it may write: moved aside whole as the
+// backup, so that the run's settings are saved and the file is kept as it was.
+TEST_F(RegFileKeyStore, fileWithoutReadPermissionIsReportedAndMovedAside) {
     const Bytes original = utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n");
     writeFile(path(), original);
     fs::permissions(path(), fs::perms::none);
@@ -283,11 +358,11 @@ TEST_F(RegFileKeyStore, fileWithoutReadPermissionIsReportedAndNeverReplaced) {
         saved = saveSound();
     }
     EXPECT_EQ(opened, "Cannot read settings from '" + path() + "': Permission denied");
-    EXPECT_EQ(saved, "Cannot save settings to '" + path() + "': cannot keep the old file as '" +
-                         path() + ".bak': Permission denied");
-    fs::permissions(path(), fs::perms::owner_read);
-    EXPECT_EQ(contentsOf(path()), original);
-    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
+    EXPECT_EQ(saved, "");
+    fs::permissions(path() + ".bak", fs::perms::owner_read);
+    EXPECT_EQ(contentsOf(path() + ".bak"), original);
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
+    EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
 // Catches a failed save that is silent, damages the old file or leaves a temporary file.
@@ -438,6 +513,47 @@ TEST_F(RegFileKeyStore, backupsRotateAndOnlyTheOldestOfFiveIsDropped) {
                                         "settings.reg.bak.4"}));
 }
 
+// A backup that cannot be written (a full disk, here a file-size limit) is written before the
+// rotation moves anything: catches the oldest backup dropped for a new one that never came.
+TEST_F(RegFileKeyStore, failedBackupDropsNoOlderOne) {
+    const auto older = [](int n) { return utf8File("older backup " + std::to_string(n)); };
+    for (int n = 0; n < RegFileKey::BackupCount; ++n) {
+        writeFile(path() + ".bak" + (n == 0 ? "" : "." + std::to_string(n)), older(n));
+    }
+    writeFile(path(), utf8File("not a settings file, " + std::string(4000, 'x')));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = saveSound();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Cannot save settings to '" + path() + "': cannot keep the old file as '" +
+                         path() + ".bak': File too large");
+    for (int n = 0; n < RegFileKey::BackupCount; ++n) {
+        EXPECT_EQ(contentsOf(path() + ".bak" + (n == 0 ? "" : "." + std::to_string(n))), older(n))
+            << n;
+    }
+    EXPECT_EQ(filesIn(folder()).size(), 6u) << "a temporary file was left";
+}
+
+// The same faulty file met by two runs is kept once, and an empty one not at all: catches
+// backups that push out distinct older ones for nothing.
+TEST_F(RegFileKeyStore, sameOrEmptyFileTakesNoBackupSlot) {
+    writeFile(path(), utf8File("not a settings file"));
+    EXPECT_EQ(saveSound(), "");
+    writeFile(path(), utf8File("not a settings file"));
+    EXPECT_EQ(saveSound(), "");
+    writeFile(path(), Bytes{});
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_EQ(contentsOf(path() + ".bak"), utf8File("not a settings file"));
+    EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
+}
+
 // A file over the limit is never read into memory: it is reported as unreadable and moved
 // aside whole (the same file, not a copy) when the next save replaces it.
 TEST_F(RegFileKeyStore, oversizedFileIsUnreadableAndMovedAsideAtTheSave) {
@@ -475,6 +591,35 @@ TEST_F(RegFileKeyStore, largeFileIsSavedSoThatItReadsBack) {
     ASSERT_TRUE(key.openKeyReadOnly(KeyPath)) << key.openError();
     EXPECT_EQ(key.getDataType("Blob"), RegType::Binary);
     EXPECT_TRUE(key.readBool("Sound"));
+}
+
+// A file the game reads (just under the limit, its hex data on one line as a user's tool may
+// write it) that the game's own layout would take over the limit: catches the game writing a
+// file it refuses at the next start. The game's key is saved alone and the whole file kept.
+TEST_F(RegFileKeyStore, fileThatWouldComeOutTooLargeIsSavedWithTheGamesKeyAlone) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Other]\n"
+                       "\"Blob\"=hex:";
+    const std::size_t count = (RegFileKey::MaxFileBytes - 200) / 3;
+    text.reserve(RegFileKey::MaxFileBytes);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "ab" : ",ab";
+    }
+    text += "\n\n[HKEY_CURRENT_USER\\Software\\Mnemora]\n\"Keys\"=dword:00000001\n";
+    writeFile(path(), Bytes(text.begin(), text.end()));
+    text = std::string();
+    ASSERT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+
+    EXPECT_EQ(saveSound(), "");
+    EXPECT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
+    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey +
+                                            "\"Keys\"=dword:00000001\r\n"
+                                            "\"Sound\"=dword:00000001\r\n\r\n"));
+    struct stat backup {};
+    ASSERT_EQ(::stat((path() + ".bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, before.st_ino);
+    EXPECT_EQ(backup.st_size, before.st_size);
 }
 
 // Users who keep their configuration elsewhere link settings.reg to it. Catches the link
@@ -539,7 +684,11 @@ TEST_F(RegFileKeyStore, temporaryFilesOfStoppedSavesAreRemovedUnderTheLock) {
     const auto temporary = [&](pid_t pid, int n) {
         return path() + ".new-" + std::to_string(pid) + "-" + std::to_string(n) + "-1";
     };
-    const std::string ended = temporary(endedProcess(), 1);
+    const pid_t endedPid = endedProcess();
+    const std::string ended = temporary(endedPid, 1);
+    // A backup is written to a temporary file of its own beside it first.
+    const std::string endedBackup = path() + ".bak.new-" + std::to_string(endedPid) + "-5-1";
+    writeFile(endedBackup, utf8File("partial backup"));
     const std::string oursStopped = temporary(::getpid(), 2);
     const std::string oursWriting = temporary(::getpid(), 3);
     const std::string othersRunning = temporary(running.pid, 4);
@@ -553,7 +702,7 @@ TEST_F(RegFileKeyStore, temporaryFilesOfStoppedSavesAreRemovedUnderTheLock) {
     RegFileKey unlocked(path());
     ASSERT_TRUE(unlocked.openKeyReadOnly(KeyPath));
     unlocked.closeKey();
-    EXPECT_EQ(filesIn(folder()).size(), 5u) << "removed without the lock";
+    EXPECT_EQ(filesIn(folder()).size(), 6u) << "removed without the lock";
 
     RegFileKey key(path());
     ASSERT_TRUE(key.lockStore(std::chrono::milliseconds(0), false));
@@ -605,5 +754,57 @@ TEST_F(RegFileKeyStore, lockFileSitsBesideTheLinkedFile) {
     key.unlockStore();
     EXPECT_FALSE(fs::exists(dotfiles + "/mnemora.reg.lock"));
 }
+
+enum class LockObstruction { Folder, LinkToAFile, DanglingLink, Fifo };
+
+class LockPathTaken : public ::testing::TestWithParam<LockObstruction> {
+protected:
+    TempConfig config;
+};
+
+// Whatever else has the lock file's name (put there by mistake or on purpose) is moved aside,
+// or removed when it is a link, and the lock is taken as usual: catches saves that go ahead
+// without the lock because its file cannot be opened, or a FIFO that blocks the game.
+TEST_P(LockPathTaken, isMovedAsideAndTheLockWorks) {
+    const std::string path = config.settingsPath();
+    const std::string lock = path + ".lock";
+    const std::string folder = config.configHome() + "/mnemora";
+    fs::create_directories(folder);
+    const std::string elsewhere = config.root() + "/elsewhere";
+    writeFile(elsewhere, utf8File("someone's file"));
+    switch (GetParam()) {
+    case LockObstruction::Folder:
+        fs::create_directories(lock + "/inside");
+        break;
+    case LockObstruction::LinkToAFile:
+        fs::create_symlink(elsewhere, lock);
+        break;
+    case LockObstruction::DanglingLink:
+        fs::create_symlink(config.root() + "/nothing", lock);
+        break;
+    case LockObstruction::Fifo:
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        break;
+    }
+
+    RegFileKey first(path);
+    ASSERT_TRUE(first.lockStore(std::chrono::milliseconds(0), true));
+    RegFileKey second(path);
+    EXPECT_FALSE(second.lockStore(std::chrono::milliseconds(0), true)) << "not exclusive";
+    first.unlockStore();
+
+    EXPECT_EQ(contentsOf(elsewhere), utf8File("someone's file"));
+    EXPECT_FALSE(fs::exists(config.root() + "/nothing"));
+    const bool kept = GetParam() == LockObstruction::Folder || GetParam() == LockObstruction::Fifo;
+    EXPECT_EQ(filesIn(folder), kept ? std::vector<std::string>{"settings.reg.lock.moved-1"}
+                                    : std::vector<std::string>{});
+    if (GetParam() == LockObstruction::Folder) {
+        EXPECT_TRUE(fs::is_directory(lock + ".moved-1/inside"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockPathTaken,
+                         ::testing::Values(LockObstruction::Folder, LockObstruction::LinkToAFile,
+                                           LockObstruction::DanglingLink, LockObstruction::Fifo));
 
 } // namespace

@@ -12,7 +12,12 @@
 #include <QDir>
 #include <QFile>
 
+#include "settings/RegFileKey.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace StoredSettings {
 
@@ -84,6 +89,59 @@ std::unique_ptr<tMainForm> makeStoredForm(std::shared_ptr<MidiLog> midi) {
     auto form = std::make_unique<tMainForm>(std::move(devices));
     MainForm = form.get();
     return form;
+}
+
+namespace {
+class ImpatientKey : public RegFileKey {
+public:
+    using RegFileKey::RegFileKey;
+    bool lockStore(std::chrono::milliseconds, bool forWriting) override {
+        return RegFileKey::lockStore(std::chrono::milliseconds(0), forWriting);
+    }
+};
+} // namespace
+
+std::unique_ptr<tMainForm> makeImpatientForm() {
+    MainFormDevices devices{
+        [] { return std::make_unique<RecordingMidiPort>(std::make_shared<MidiLog>()); },
+        [] { return std::make_unique<ImpatientKey>(RegFileKey::defaultPath()); }};
+    auto form = std::make_unique<tMainForm>(std::move(devices));
+    MainForm = form.get();
+    return form;
+}
+
+CapturedStandardError::CapturedStandardError() {
+    std::fflush(stderr);
+    char name[] = "/tmp/mnemora-stderr.XXXXXX";
+    file_ = ::mkstemp(name);
+    if (file_ < 0)
+        return;
+    ::unlink(name);
+    saved_ = ::dup(2);
+    ::dup2(file_, 2);
+}
+
+CapturedStandardError::~CapturedStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    if (file_ >= 0)
+        ::close(file_);
+}
+
+QString CapturedStandardError::text() const {
+    std::fflush(stderr);
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = ::pread(file_, buffer, sizeof buffer, at)) > 0) {
+        bytes.append(buffer, n);
+        at += n;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 StoredWindows::StoredWindows(std::shared_ptr<MidiLog> midi)

@@ -45,6 +45,24 @@ private:
 // that opens or refuses as the log says.
 std::unique_ptr<tMainForm> makeStoredForm(std::shared_ptr<MidiLog> midi = {});
 
+// The same, except that its store gives up on the lock at once: a game whose wait ran out,
+// without the wait.
+std::unique_ptr<tMainForm> makeImpatientForm();
+
+// What this process writes to standard error while it lives, for reading back.
+class CapturedStandardError {
+public:
+    CapturedStandardError();
+    ~CapturedStandardError();
+    CapturedStandardError(const CapturedStandardError&) = delete;
+    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+    QString text() const;
+
+private:
+    int saved_ = -1;
+    int file_ = -1;
+};
+
 // The main window on the stored settings with its results window, MainForm and TopForm set
 // while it lives.
 struct StoredWindows {

@@ -13,8 +13,11 @@
 
 #include "settings/RegFileKey.h"
 
+#include <QFileInfo>
+
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace StoredSettings;
 using namespace TestSupport;
@@ -66,12 +69,15 @@ private slots:
     void awkwardNamesSurviveASaveAndALoad();
     void unreadableFileIsReportedAndKeptAsBackup_data();
     void unreadableFileIsReportedAndKeptAsBackup();
+    void fifoAtTheSettingsPathNeitherBlocksNorCostsTheResult();
     void namesDifferingOnlyInCaseAreTheSameValue();
     void failedSaveIsReportedAndLeavesTheOldFileWhole_data();
     void failedSaveIsReportedAndLeavesTheOldFileWhole();
     void twoGamesAtOnceKeepEachOthersResults_data();
     void twoGamesAtOnceKeepEachOthersResults();
-    void lockedStoreIsSavedAsBeforeWithoutTheReplay();
+    void lockedStoreIsStillReadAndReplayedOnto();
+    void storeDamagedWhileRunningKeepsTheRowsShown_data();
+    void storeDamagedWhileRunningKeepsTheRowsShown();
 };
 
 // The first run has no file: nothing may be reported, the defaults hold, the pads get no
@@ -374,15 +380,13 @@ void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup_data() {
     QTest::addColumn<QString>("exitError"); // %1 the settings file
     QTest::newRow("malformed") << true << "line 5: a dword needs 1 to 8 hex digits"
                                << "";
-    QTest::newRow("no read permission")
-        << false << "Permission denied"
-        << "Cannot save settings to '%1': cannot keep the old file as '%1.bak': Permission "
-           "denied.";
+    // Moved aside whole, since it cannot be copied, so that this run's settings are saved.
+    QTest::newRow("no read permission") << false << "Permission denied"
+                                        << "";
 }
 
 // A file that cannot be read is reported with its path and reason, the program starts at the
-// defaults, and the file is never thrown away: kept as settings.reg.bak, or left alone when even
-// that cannot be done.
+// defaults, and the file is never thrown away: kept as settings.reg.bak.
 void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup() {
     QFETCH(bool, malformed);
     QFETCH(QString, reason);
@@ -420,6 +424,24 @@ void SettingsStoreTest::unreadableFileIsReportedAndKeptAsBackup() {
         QCOMPARE(config.bytes(), original);
         QCOMPARE(config.files(), QStringList{"settings.reg"});
     }
+}
+
+// A FIFO in place of the settings file: catches the game blocked for ever in opening it before
+// its window shows. It starts at once with the error, and its result is saved at exit, the FIFO
+// kept as the backup.
+void SettingsStoreTest::fifoAtTheSettingsPathNeitherBlocksNorCostsTheResult() {
+    Config config;
+    QDir().mkpath(config.folder());
+    QCOMPARE(::mkfifo(config.path().toLocal8Bit().constData(), 0600), 0);
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{QStringLiteral("Cannot read settings from '%1': not a regular "
+                                                  "file.")
+                                       .arg(config.path())});
+    recordResult(*form, 4, QStringLiteral("Anna"));
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(table(*makeStoredForm()), QStringList{"Anna:4"});
+    QVERIFY(QFileInfo(config.backupPath()).exists());
+    QVERIFY(!QFileInfo(config.backupPath()).isFile());
 }
 
 // Key and value names compare without regard to case, as in the registry: a user's spelling is
@@ -586,22 +608,85 @@ void SettingsStoreTest::twoGamesAtOnceKeepEachOthersResults() {
     QCOMPARE(config.files(), QStringList{"settings.reg"});
 }
 
-// While another program holds the store's lock past the wait, the save goes ahead as a single
-// game's save: the table shown is written as it is, and nothing is lost from this run.
-void SettingsStoreTest::lockedStoreIsSavedAsBeforeWithoutTheReplay() {
+// While another program holds the store's lock past the wait, the save still reads the table as
+// stored now and enters this run's result into it, and says on standard error that it went
+// ahead without the lock. Catches the stale table written over the other game's result.
+void SettingsStoreTest::lockedStoreIsStillReadAndReplayedOnto() {
     Config config;
     config.storeValues({"\"Ctr1\"=dword:00000001", "\"Name1\"=\"Régi\""});
     auto a = makeStoredForm();
-    auto b = makeStoredForm();
+    auto b = makeImpatientForm();
     recordResult(*a, 2, QStringLiteral("Anna"));
     recordResult(*b, 5, QStringLiteral("Béla"));
     QCOMPARE(closeAndCollectErrors(*a), QStringList{});
 
     RegFileKey holder(config.path().toStdString());
     QVERIFY(holder.lockStore(std::chrono::milliseconds(0), true));
-    QCOMPARE(closeAndCollectErrors(*b), QStringList{});
+    QString note;
+    {
+        const CapturedStandardError captured;
+        QCOMPARE(closeAndCollectErrors(*b), QStringList{});
+        note = captured.text();
+    }
     holder.unlockStore();
-    QCOMPARE(table(*makeStoredForm()), (QStringList{"Béla:5", "Régi:1"}));
+    QVERIFY2(note.contains(QStringLiteral("without the store's lock")), qPrintable(note));
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Béla:5", "Anna:2", "Régi:1"}));
+}
+
+enum class Damage { Truncated, Emptied, Garbage, RetypedName };
+Q_DECLARE_METATYPE(Damage)
+
+void SettingsStoreTest::storeDamagedWhileRunningKeepsTheRowsShown_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("report"); // %1 the settings file
+    QTest::newRow("truncated") << Damage::Truncated
+                               << "Cannot read settings from '%1': line 7: the string has no "
+                                  "closing quote.";
+    QTest::newRow("emptied") << Damage::Emptied
+                             << "Cannot read settings from '%1': line 1: expected the header "
+                                "'Windows Registry Editor Version 5.00'";
+    QTest::newRow("garbage") << Damage::Garbage
+                             << "Cannot read settings from '%1': line 2: invalid UTF-8 text.";
+    QTest::newRow("a name retyped") << Damage::RetypedName << "Invalid data type for 'Name2'";
+}
+
+// The stored file is damaged while the game runs. The save cannot read the table whole, so it
+// writes the table the game showed, this run's result in it, keeps the damaged file as the
+// backup, and says why. Catches the rows the game showed replaced by this run's results alone.
+void SettingsStoreTest::storeDamagedWhileRunningKeepsTheRowsShown() {
+    QFETCH(Damage, damage);
+    QFETCH(QString, report);
+    Config config;
+    config.storeValues({"\"Ctr1\"=dword:0000000a", "\"Name1\"=\"Anna\"", "\"Ctr2\"=dword:00000008",
+                        "\"Name2\"=\"Béla\""});
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    recordResult(*form, 9, QStringLiteral("Cili"));
+
+    QByteArray damaged;
+    switch (damage) {
+    case Damage::Truncated:
+        damaged = config.bytes();
+        damaged.chop(4);
+        break;
+    case Damage::Emptied:
+        break;
+    case Damage::Garbage:
+        damaged = QByteArrayLiteral("\x7f\x01garbage\n\xff\xfe");
+        break;
+    case Damage::RetypedName:
+        damaged = config.bytes().replace("\"Name2\"=\"B\xc3\xa9la\"", "\"Name2\"=dword:00000001");
+        break;
+    }
+    config.storeBytes(damaged);
+
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{report.arg(config.path())});
+    QCOMPARE(table(*form), (QStringList{"Anna:10", "Cili:9", "Béla:8"}));
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Anna:10", "Cili:9", "Béla:8"}));
+    if (damage == Damage::Emptied)
+        QVERIFY(!QFile::exists(config.backupPath())); // nothing to keep
+    else
+        QCOMPARE(config.bytes(config.backupPath()), damaged);
 }
 
 MNEMORA_TEST_MAIN(SettingsStoreTest)

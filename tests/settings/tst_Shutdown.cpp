@@ -57,15 +57,24 @@ void requestClose(Request request, tMainForm& form) {
 }
 
 // Whether the process has a handler for the signal (from its status in /proc).
-bool catches(qint64 pid, int signalNumber) {
+// A line of the process's status file, such as "SigCgt" or "State", without its name.
+QByteArray statusLine(qint64 pid, const QByteArray& name) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
     }
-    return false;
+    return {};
+}
+
+bool inSignalMask(qint64 pid, const QByteArray& mask, int signalNumber) {
+    return (statusLine(pid, mask).toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+}
+
+bool catches(qint64 pid, int signalNumber) {
+    return inSignalMask(pid, "SigCgt", signalNumber);
 }
 
 // The real program, run with the given environment (and set-up in the child before it starts),
@@ -141,6 +150,7 @@ private slots:
     void stoppedProgramSavesItsSettings();
     void programKeepsTheResultAnotherGameSavedMeanwhile();
     void fileSizeLimitFailsTheSaveWithItsError();
+    void saveStoppedPastTheLockWaitKeepsWhatOthersSavedMeanwhile();
     void withoutAHomeFolderTheSaveSaysSoAndWritesNothing();
     void brokenXConnectionStillSavesTheSettings();
     // Last: the quit that it sends goes through and ends every later event loop of this program.
@@ -330,6 +340,8 @@ void ShutdownTest::stoppedProgramSavesItsSettings_data() {
     QTest::newRow("save fails") << SIGTERM << QByteArray() << true
                                 << QStringList{title + "Cannot read settings from '%1': Not a "
                                                        "directory.",
+                                               title + "Saving settings without the store's "
+                                                       "lock.",
                                                title + "Cannot save settings to '%1': Not a "
                                                        "directory."}
                                 << QStringList{"absent"};
@@ -437,6 +449,63 @@ void ShutdownTest::fileSizeLimitFailsTheSaveWithItsError() {
         QStringList{
             QStringLiteral("Cannot save settings to '%1': File too large.").arg(config.path())});
     QCOMPARE(config.bytes(), stored);
+    QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+// A game stopped (SIGSTOP) in the middle of its save, holding the store's lock, longer than
+// the others wait for it: another game saves its result without the lock meanwhile. Once the
+// stopped one continues, it must find the file changed and enter its table into the new one.
+// Catches its stale table renamed over the other game's result.
+void ShutdownTest::saveStoppedPastTheLockWaitKeepsWhatOthersSavedMeanwhile() {
+    Config config;
+    config.storeValues(StoredTable);
+    QProcessEnvironment environment = programEnvironment(config);
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MNEMORA_FSYNC_SHIM));
+    environment.insert(QStringLiteral("MNEMORA_FSYNC_STOP"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":verify_asan_link_order=0"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    const auto pid = static_cast<pid_t>(program.processId());
+    QDeadlineTimer deadline(20000);
+    while (!catches(pid, SIGTERM) && program.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        program.waitForFinished(20);
+    QVERIFY(program.state() == QProcess::Running);
+
+    // It saves, and stops itself at the flush of its new file.
+    ::kill(pid, SIGTERM);
+    while (!statusLine(pid, "State").startsWith('T') && program.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        program.waitForFinished(20);
+    QVERIFY(statusLine(pid, "State").startsWith('T'));
+
+    {
+        auto other = makeImpatientForm();
+        other->Phase = gpGameOver;
+        whenModal([](QWidget* dialog) {
+            auto* box = qobject_cast<NameEntryDialog*>(dialog);
+            QVERIFY(box);
+            box->nameEdit()->setText(QStringLiteral("Bea"));
+            box->okButton()->click();
+        });
+        other->RecordResult(12);
+        other->Phase = gpIdle;
+        clearErrors();
+        other->close();
+        QCOMPARE(errors(), QStringList{});
+        MainForm = nullptr;
+    }
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Bea:12", "Anna:10"}));
+
+    ::kill(pid, SIGCONT);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(table(*makeStoredForm()), (QStringList{"Bea:12", "Anna:10"}));
     QCOMPARE(config.files(), QStringList{"settings.reg"});
 }
 
