@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
+#include "pads/KeyRepeat.h"
 
 #include <QFont>
 #include <QIcon>
@@ -55,6 +56,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Times New Roman"),
                               QStringLiteral("Liberation Serif"));
+    // A held control key presses its pad again and again and is judged once, at its key-up.
+    requestDetectableAutoRepeat();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -54,7 +54,9 @@ bool tMainForm::FormKeyUp(QKeyEvent* Key) {
     const PadIndex pad = padForKey(*Key);
     if (pad == 0)
         return false;
-    // X11 sends a release before every repeated press of a held key; only the last one counts.
+    // The X server is asked to send no release between the repeated presses of a held key
+    // (KeyRepeat.h); a server that refuses sends one before each, marked as a repeat when Qt can
+    // tell. Only the last release counts.
     if (!Key->isAutoRepeat())
         ReleaseAndJudge(Pads[static_cast<std::size_t>(pad)]);
     return true;
