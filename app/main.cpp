@@ -22,7 +22,11 @@ constexpr const char* UsageText =
     "\n"
     "F2 starts a new test, Alt+X quits. With keyboard control on (Beállítások > Billentyűk)\n"
     "the arrow keys, 8/6/2/4 and the keypad press the pads.\n"
+#if defined(Q_OS_WIN)
+    "Settings and best results: the registry, HKEY_CURRENT_USER\\Software\\Mnemora.\n";
+#else
     "Settings and best results: $XDG_CONFIG_HOME/mnemora/settings.reg.\n";
+#endif
 constexpr const char* VersionText = "mnemora " MNEMORA_VERSION "\n";
 
 // The options that Qt documents for every application, and how each takes its value: none, the
