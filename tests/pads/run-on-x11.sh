@@ -12,5 +12,10 @@ done
 folders=$(mktemp -d) || exit 1
 trap 'rm -rf "$folders"' EXIT
 mkdir -m 0700 "$folders/home" "$folders/config" "$folders/runtime"
+# Qt's X11 plugin looks for the accessibility bus through libdbus, which keeps a buffer for good
+# when no session bus answers: under LeakSanitizer that is the library's, not the program's.
+printf 'leak:libdbus-1.so\n' >"$folders/lsan.supp"
+LSAN_OPTIONS="suppressions=$folders/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 HOME=$folders/home XDG_CONFIG_HOME=$folders/config XDG_RUNTIME_DIR=$folders/runtime \
     xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb "$@"
