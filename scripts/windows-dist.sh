@@ -70,6 +70,9 @@ find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$mingw-strip" --strip-unne
 cp LICENSES/GPL-3.0-or-later.txt "$stage/LICENSES/"
 cp /usr/share/common-licenses/LGPL-3 "$stage/LICENSES/LGPL-3.0-only.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/LICENSES/GPL-3.0-only.txt"
+# The notices of the compiler's run-time libraries: libwinpthread's (mingw-w64) and GCC's.
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/LICENSES/mingw-w64-runtime.txt"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSES/gcc-runtime.txt"
 sed "s/@VERSION@/$version/" packaging/windows/README.txt.in | sed 's/$/\r/' >"$stage/README.txt"
 
 echo "-- the folder alone, in a clean Wine prefix"

@@ -1,7 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the Windows scripts: a throwaway Wine prefix on a private X server, both gone when
-# the sourcing script ends. Sets WINEPREFIX and DISPLAY; wine_session_start [--no-audio].
+# the sourcing script ends. Sets WINEPREFIX and DISPLAY.
+# wine_session_start [--no-audio] [--transient]: --no-audio turns Wine's audio drivers off;
+# --transient lets Wine's server end with the last program, so that `wineserver -w` waits for
+# the programs of the prefix (an uninstaller that goes on in a copy of itself, say).
 # Wine looks for neither Mono nor Gecko, and logs only what it is asked to.
 
 wine_session_cleanup() {
