@@ -36,12 +36,7 @@ echo "-- the Windows suites under Wine"
 (
     source scripts/wine-session.sh
     wine_session_start
-    # The test programs find Qt's and the compiler's DLLs where they were built.
-    path="$(winepath -w "$qt/bin")"
-    for dll in libstdc++-6.dll libwinpthread-1.dll; do
-        path+=";$(winepath -w "$(dirname "$("$mingw-g++-posix" -print-file-name="$dll")")")"
-    done
-    export WINEPATH=$path
+    wine_session_dll_path "$qt"
     cd "$BUILD"
     ctest --output-on-failure -j "$JOBS"
 )

@@ -68,3 +68,14 @@ wine_session_start() {
     # input keeps them up until the end.
     [ -n "$transient" ] || exec 7> >(wine cmd >/dev/null 2>&1)
 }
+
+# Programs built against the cross-built Qt in $1, run where they were built: Wine finds Qt's
+# DLLs and the compiler's run-time DLLs through WINEPATH.
+wine_session_dll_path() {
+    local path dll
+    path="$(winepath -w "$1/bin")"
+    for dll in libstdc++-6.dll libwinpthread-1.dll; do
+        path+=";$(winepath -w "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")")")"
+    done
+    export WINEPATH=$path
+}

@@ -220,8 +220,8 @@ void tMainForm::SaveSettings() {
         damage.clear();
         table = BestTable{TopNames, TopScores};
         try {
-            bool whole = key->readProblem().empty();
             damage = key->readProblem();
+            bool whole = damage.empty();
             StoredRead now;
             if (whole) {
                 try {

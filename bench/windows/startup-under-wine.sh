@@ -12,11 +12,7 @@ runs=${2:-9}
 qt=$("$here/../../scripts/build-qt-windows.sh" --print-prefix)
 source "$here/../../scripts/wine-session.sh"
 wine_session_start --no-audio
-path="$(winepath -w "$qt/bin")"
-for dll in libstdc++-6.dll libwinpthread-1.dll; do
-    path+=";$(winepath -w "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")")")"
-done
-export WINEPATH=$path
+wine_session_dll_path "$qt"
 python3 - "$build/bench/app/bench_app_window.exe" "$build/bench/app/bench_floor_window.exe" \
     "$runs" <<'PY'
 import statistics, subprocess, sys, time
