@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
+#include "app/Faces.h"
 #include "pads/KeyRepeat.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,12 +50,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // names as StartupWMClass; Wayland compositors match the window by the entry's ID instead.
     setApplicationName(QStringLiteral("mnemora"));
     setDesktopFileName(QStringLiteral(MNEMORA_APP_ID));
-    // The faces of the window definition, where they are missing (Linux; Wine, whose own choice
-    // for Times New Roman can be a much wider face): their metric-compatible Liberation faces
-    // stand in. Where a face is installed, as on Windows, Qt uses it.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QFont::insertSubstitution(QStringLiteral("Times New Roman"),
-                              QStringLiteral("Liberation Serif"));
+    substituteMissingFaces();
     // A held control key presses its pad again and again and is judged once, at its key-up.
     requestDetectableAutoRepeat();
 }

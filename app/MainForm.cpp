@@ -3,6 +3,7 @@
 // The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
 #include "app/Application.h"
+#include "app/Faces.h"
 #include "app/ScoreLabel.h"
 #include "app/ScreenFit.h"
 #include "app/ShutdownSignals.h"
@@ -37,13 +38,6 @@ constexpr int ClientHeight = 376;
 constexpr int TickMilliseconds = 100;
 constexpr QPoint WindowPlace(192, 114);
 
-QFont pixelFont(const char* family, int pixels, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 QString startupText() {
     return QStringList{
         QStringLiteral("Rövid távú memória tesztje"),
@@ -66,7 +60,7 @@ tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
                               Qt::WindowCloseButtonHint),
       devices_(std::move(devices)) {
     setWindowTitle(QStringLiteral("Rövid távú memória tesztje"));
-    setFont(pixelFont("MS Sans Serif", 11));
+    setFont(windowFace());
     buildControls();
     buildMenu();
     setFixedSize(sizeHint());
@@ -121,22 +115,25 @@ void tMainForm::buildControls() {
     CtrLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CtrLbl->setWordWrap(false);
     CtrLbl->setTextFormat(Qt::PlainText);
-    CtrLbl->setFont(pixelFont("Times New Roman", 13));
+    CtrLbl->setFont(pixelFace(DisplayFamily, 13));
 
     StartBtn = new QPushButton(QStringLiteral("Start!"), client);
     StartBtn->setGeometry(128, 204, 93, 53);
-    StartBtn->setFont(pixelFont("Times New Roman", 27, true));
+    StartBtn->setFont(pixelFace(DisplayFamily, 27, true));
     StartBtn->setAutoDefault(true); // Enter starts a game, as Space does
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartClick(); });
 
     struct PadPlace {
         int x, y;
     };
-    constexpr PadPlace places[PadCount + 1] = {{0, 0}, {120, 92}, {240, 188}, {124, 284}, {4, 188}};
+    constexpr auto places =
+        std::to_array<PadPlace>({{0, 0}, {120, 92}, {240, 188}, {124, 284}, {4, 188}});
+    static_assert(places.size() == PadCount + 1);
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
         auto* panel = new PadPanel(pad, client);
         panel->setObjectName(QStringLiteral("Btn%1").arg(pad));
-        panel->setGeometry(places[pad].x, places[pad].y, 109, 89);
+        const PadPlace& place = places[static_cast<std::size_t>(pad)];
+        panel->setGeometry(place.x, place.y, 109, 89);
         Pads[static_cast<std::size_t>(pad)] = panel;
     }
     Btn1 = Pads[1];

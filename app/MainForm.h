@@ -103,6 +103,15 @@ public:
 
     // Menu commands (app/MenuCommands.cpp).
     void mSpeedXXClick(QAction* Sender);
+    // The speed menu's item whose Tag is `level`.
+    QAction* speedItem(SpeedLevel level) const;
+    // The speed that the check marks show (medium with none checked).
+    SpeedLevel checkedSpeed() const;
+    // Checks the speed item whose Tag is `level` and unchecks the others.
+    void checkSpeed(int level);
+    // Hangjelzés is checked while a device is open (or about to open at start-up), and
+    // Különböző hangmagasság can be changed exactly while it is checked.
+    void showSoundState(bool on);
     void mKeysClick();
     void mSoundClick();
     void mSoundDifClick();
@@ -114,6 +123,7 @@ public:
     void TmrTimer();
     void JudgePress(PadPanel* panel);
     void EndGame();
+    // Writes the speed's step length into Countdown; it returns nothing.
     void StepTicks();
     void ClearSequence();
     SequenceBlock* NewSequenceBlock();
@@ -186,8 +196,6 @@ private:
     std::array<QString, 11> loadedNames_;
     std::array<std::int32_t, 11> loadedScores_{};
     std::vector<std::pair<QString, std::int32_t>> newResults_;
-
-    friend class SequenceStoreAccess;
 };
 
 // The program's two windows, set by the entry (and by tests that need the results window).

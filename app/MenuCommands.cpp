@@ -1,15 +1,38 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The menu commands that change the settings held in the menu's check marks.
+// The menu commands that change the settings held in the menu's check marks, and the rules that
+// keep those marks consistent.
 #include "app/MainForm.h"
 
 #include <QAction>
 
+QAction* tMainForm::speedItem(SpeedLevel level) const {
+    for (QAction* item : {mSpeedLow, mSpeedMid, mSpeedHigh})
+        if (item->data().toInt() == level)
+            return item;
+    return nullptr;
+}
+
+SpeedLevel tMainForm::checkedSpeed() const {
+    SpeedLevel checked = SpeedMedium;
+    for (const SpeedStep& step : SpeedSteps)
+        if (speedItem(step.level)->isChecked())
+            checked = step.level;
+    return checked;
+}
+
+void tMainForm::checkSpeed(int level) {
+    for (const SpeedStep& step : SpeedSteps)
+        speedItem(step.level)->setChecked(step.level == level);
+}
+
+void tMainForm::showSoundState(bool on) {
+    mSound->setChecked(on);
+    mSoundDif->setEnabled(on);
+}
+
 void tMainForm::mSpeedXXClick(QAction* Sender) {
-    const int t = Sender->data().toInt();
-    mSpeedLow->setChecked(t == SpeedSlow);
-    mSpeedMid->setChecked(t == SpeedMedium);
-    mSpeedHigh->setChecked(t == SpeedFast);
+    checkSpeed(Sender->data().toInt());
 }
 
 void tMainForm::mKeysClick() {
@@ -18,8 +41,7 @@ void tMainForm::mKeysClick() {
 }
 
 void tMainForm::mSoundClick() {
-    mSound->setChecked(!mSound->isChecked());
-    mSoundDif->setEnabled(mSound->isChecked());
+    showSoundState(!mSound->isChecked());
     if (mSound->isChecked())
         OpenTone();
     else

@@ -3,6 +3,7 @@
 // Small types shared by the game's subsystems: pad numbers, game phases, speeds, sequence blocks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // 1 top (red), 2 right (blue), 3 bottom (green), 4 left (yellow); 0 is no pad.
@@ -17,8 +18,25 @@ enum GamePhase : std::uint8_t {
     gpGameOver = 4, // the end-of-game dialogs are up
 };
 
-// Speeds, as the Tags of the speed menu items.
+// Speeds, as the Tags of the speed menu items and as stored. No variable holds the speed: it is
+// whichever of the three speed items is checked.
 enum SpeedLevel : int { SpeedSlow = 1, SpeedMedium = 2, SpeedFast = 3 };
+
+// Each speed with the ticks that a step of the sequence stays lit, and dark after it. The order
+// is the one in which the check marks are read: should more than one be checked, the later wins.
+struct SpeedStep {
+    SpeedLevel level;
+    int ticks;
+};
+inline constexpr auto SpeedSteps =
+    std::to_array<SpeedStep>({{SpeedFast, 3}, {SpeedMedium, 4}, {SpeedSlow, 6}});
+
+constexpr bool isSpeedLevel(int value) {
+    for (const SpeedStep& step : SpeedSteps)
+        if (step.level == value)
+            return true;
+    return false;
+}
 
 constexpr int SequenceBlockEntries = 252;
 

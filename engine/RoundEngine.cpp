@@ -37,13 +37,9 @@ void tMainForm::StartRound() {
 }
 
 void tMainForm::StepTicks() {
-    // Each later test overrides the earlier, so with one speed checked the result is its length.
-    if (mSpeedHigh->isChecked())
-        Countdown = 3;
-    if (mSpeedMid->isChecked())
-        Countdown = 4;
-    if (mSpeedLow->isChecked())
-        Countdown = 6;
+    for (const SpeedStep& step : SpeedSteps)
+        if (speedItem(step.level)->isChecked())
+            Countdown = step.ticks;
 }
 
 void tMainForm::TmrTimer() {

@@ -15,7 +15,7 @@ namespace {
 // the digit keys into other characters on most layouts, so those are matched by the physical key.
 PadIndex padForKey(const QKeyEvent& key) {
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-        const PadKeys& keys = PadKeyTable[static_cast<std::size_t>(pad)];
+        const PadKeyboardKeys& keys = PadKeyTable[static_cast<std::size_t>(pad)];
         if (key.key() == keys.digit || key.key() == keys.arrow)
             return pad;
     }

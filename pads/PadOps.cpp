@@ -53,6 +53,8 @@ void tMainForm::ReleaseAndJudge(PadPanel* panel) {
     JudgePress(panel);
 }
 
+// The left, right and middle buttons press a pad alike; which one it was matters only to the
+// capture rule, which has already routed the press here.
 void tMainForm::BtnMouseDown(PadPanel* Sender, Qt::MouseButton) {
     if (Phase == gpAnswer)
         PressPad(Sender);

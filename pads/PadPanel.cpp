@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of a pad, and what a screen reader learns about it.
 #include "pads/PadPanel.h"
+#include "app/Faces.h"
 #include "pads/PadTable.h"
 
 #include <QAccessibleWidget>
@@ -53,10 +54,7 @@ PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
     Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPixelSize(43);
-    font.setBold(true);
-    setFont(font);
+    setFont(pixelFace(DisplayFamily, 43, true));
 }
 
 void PadPanel::setColor(QColor color) {

@@ -1,18 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the game's own dialogs share: the window font, a fixed dialog frame, centring on the screen.
+// What the game's own dialogs share: a fixed dialog frame and centring on the screen.
 #include "results/DialogLook.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
-
-QFont dialogFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
 
 Qt::WindowFlags dialogFrameFlags() {
     return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

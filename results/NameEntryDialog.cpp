@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The name-entry box at the end of a game: a prompt, a one-line field, "OK" and "Cancel".
 #include "results/NameEntryDialog.h"
+#include "app/Faces.h"
 #include "results/DialogLook.h"
 
 #include <QHBoxLayout>
@@ -98,7 +99,7 @@ NameEntryDialog::NameEntryDialog(const QString& title, const QString& prompt,
                                  const QString& defaultText, QWidget* parent)
     : QDialog(parent, dialogFrameFlags()) {
     setWindowTitle(title);
-    setFont(dialogFont());
+    setFont(windowFace());
 
     prompt_ = new QLabel(prompt, this);
     prompt_->setTextFormat(Qt::PlainText);

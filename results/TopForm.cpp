@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The best-results window tTopForm: the ten best rows as rank, name and score, one maybe in bold.
 #include "results/TopForm.h"
+#include "app/Faces.h"
 #include "app/MainForm.h"
 #include "results/DialogLook.h"
 #include "results/NameEntryDialog.h"
@@ -136,7 +137,7 @@ tTopForm::tTopForm(tMainForm* mainForm)
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("TopForm"));
     setWindowTitle(QStringLiteral("A legjobb eredmények"));
-    setFont(dialogFont());
+    setFont(windowFace());
     setFixedSize(ClientWidth, ClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

@@ -109,9 +109,7 @@ BestTable replayed(BestTable table, const std::vector<std::pair<QString, std::in
 void writeStored(const tMainForm& form, const BestTable& table, RegistryKey& key) {
     key.writeBool("Sound", form.mSound->isChecked());
     key.writeBool("SoundDif", form.mSoundDif->isChecked());
-    key.writeInteger("Speed", form.mSpeedHigh->isChecked()  ? SpeedFast
-                              : form.mSpeedLow->isChecked() ? SpeedSlow
-                                                            : SpeedMedium);
+    key.writeInteger("Speed", form.checkedSpeed());
     key.writeBool("Keys", form.mKeys->isChecked());
     for (int row = 1; row <= TopRows; ++row) {
         const std::string name = rowValue("Name", row);
@@ -178,12 +176,8 @@ void tMainForm::LoadSettings() {
     // The menu, the tone output and the speed are made consistent on every path.
     if (mSound->isChecked())
         OpenTone();
-    mSoundDif->setEnabled(mSound->isChecked());
-    if (speedRead != SpeedSlow && speedRead != SpeedMedium && speedRead != SpeedFast)
-        speedRead = SpeedMedium;
-    mSpeedLow->setChecked(speedRead == SpeedSlow);
-    mSpeedMid->setChecked(speedRead == SpeedMedium);
-    mSpeedHigh->setChecked(speedRead == SpeedFast);
+    showSoundState(mSound->isChecked());
+    checkSpeed(isSpeedLevel(speedRead) ? speedRead : SpeedMedium);
 
     if (error)
         std::rethrow_exception(error);

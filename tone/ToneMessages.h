@@ -25,8 +25,8 @@ constexpr std::uint8_t SawtoothLead = 81; // General MIDI program, counted from 
 constexpr std::uint8_t AllSoundOff = 120;
 constexpr std::uint8_t FullVelocity = 127;
 
-// Sent before every tone.
-constexpr std::uint32_t Instrument = shortMessage(ProgramChange, SawtoothLead);
+// Sent before every tone: selects the instrument.
+constexpr std::uint32_t InstrumentChange = shortMessage(ProgramChange, SawtoothLead);
 // Stops every tone at once; no note-off is ever sent.
 constexpr std::uint32_t Silence = shortMessage(ControlChange, AllSoundOff, 0);
 
@@ -34,15 +34,16 @@ constexpr std::uint32_t Silence = shortMessage(ControlChange, AllSoundOff, 0);
 constexpr std::uint8_t SinglePitchKey = 47;
 // Each pad's own key: four semitones apart from the top pad to middle C on the left pad.
 // Index 0 is no pad.
-inline constexpr std::array<std::uint8_t, PadCount + 1> PadKeys{0, 48, 52, 56, 60};
+inline constexpr auto PadNotes = std::to_array<std::uint8_t>({0, 48, 52, 56, 60});
+static_assert(PadNotes.size() == PadCount + 1);
 
 constexpr std::uint32_t noteOn(std::uint8_t key) {
     return shortMessage(NoteOn, key, FullVelocity);
 }
 
-static_assert(Instrument == 0x000051C0);
+static_assert(InstrumentChange == 0x000051C0);
 static_assert(Silence == 0x000078B0);
 static_assert(noteOn(SinglePitchKey) == 0x007F2F90);
-static_assert(noteOn(PadKeys[1]) == 0x007F3090 && noteOn(PadKeys[4]) == 0x007F3C90);
+static_assert(noteOn(PadNotes[1]) == 0x007F3090 && noteOn(PadNotes[4]) == 0x007F3C90);
 
 } // namespace Tone

@@ -79,8 +79,7 @@ void tMainForm::OpenTone() {
         if (midiDevice_->open())
             MidiOut = midiDevice_.get();
     }
-    mSound->setChecked(MidiOut != nullptr);
-    mSoundDif->setEnabled(MidiOut != nullptr);
+    showSoundState(MidiOut != nullptr);
 }
 
 void tMainForm::CloseTone() {
@@ -88,8 +87,7 @@ void tMainForm::CloseTone() {
     if (MidiOut)
         MidiOut->close();
     MidiOut = nullptr;
-    mSound->setChecked(false);
-    mSoundDif->setEnabled(false);
+    showSoundState(false);
 }
 
 void tMainForm::PlayTone(PadIndex pad) {
@@ -99,8 +97,8 @@ void tMainForm::PlayTone(PadIndex pad) {
         MidiOut->send(Tone::Silence);
         return;
     }
-    MidiOut->send(Tone::Instrument);
-    const std::uint8_t key = mSoundDif->isChecked() ? Tone::PadKeys[static_cast<std::size_t>(pad)]
+    MidiOut->send(Tone::InstrumentChange);
+    const std::uint8_t key = mSoundDif->isChecked() ? Tone::PadNotes[static_cast<std::size_t>(pad)]
                                                     : Tone::SinglePitchKey;
     MidiOut->send(Tone::noteOn(key));
 }

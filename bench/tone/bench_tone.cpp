@@ -285,7 +285,7 @@ int runReference(int argc, char** argv, const RunOptions& run) {
     };
     silence(500);
     for (int tone = 0; tone < run.tones; ++tone) {
-        const int key = Tone::PadKeys[static_cast<std::size_t>(1 + tone % PadCount)];
+        const int key = Tone::PadNotes[static_cast<std::size_t>(1 + tone % PadCount)];
         const double frequency = 440.0 * std::pow(2.0, (key - 69) / 12.0);
         for (int i = 0; i < Rate / 1000 * run.onMs; ++i) {
             // Offset so that no sample of a tone is exactly zero, which would count as a gap.

@@ -384,7 +384,7 @@ private slots:
         const auto kp = int(Qt::KeypadModifier);
         const quint32 none = 0;
         for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-            const PadKeys& k = PadKeyTable[pad];
+            const PadKeyboardKeys& k = PadKeyTable[pad];
             QTest::addRow("digit, pad %d", pad) << int(k.digit) << 0 << none << none << pad;
             QTest::addRow("arrow, pad %d", pad) << int(k.arrow) << 0 << none << none << pad;
             QTest::addRow("keypad with NumLock, pad %d", pad)

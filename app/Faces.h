@@ -1,0 +1,21 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's two typefaces, asked for by their classic names, and their stand-ins.
+#pragma once
+
+#include <QFont>
+
+// The face of every window and dialog, 11 pixels high.
+inline constexpr const char* WindowFamily = "MS Sans Serif";
+// The face of the score, the Start! button and the pads' key captions.
+inline constexpr const char* DisplayFamily = "Times New Roman";
+
+QFont pixelFace(const char* family, int pixels, bool bold = false);
+
+// The windows' face at its size.
+QFont windowFace();
+
+// Where the two faces are missing (Linux; Wine, whose own choice for Times New Roman can be a
+// much wider face), their metric-compatible Liberation faces stand in. Where a face is installed,
+// as on Windows, Qt uses it.
+void substituteMissingFaces();
