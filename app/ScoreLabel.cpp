@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The score label CtrLbl: a label that a screen reader reads as "Pontszám" with its text as value.
 #include "app/ScoreLabel.h"
+#include "app/AccessibleFactory.h"
 
 #include <QAccessibleWidget>
 
@@ -79,20 +80,10 @@ private:
     const QLabel* label() const { return static_cast<const QLabel*>(object()); }
 };
 
-QAccessibleInterface* scoreLabelAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(ScoreLabel::staticMetaObject.className()))
-        return new ScoreLabelAccessible(static_cast<ScoreLabel*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 ScoreLabel::ScoreLabel(QWidget* parent) : QLabel(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(scoreLabelAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactoryOnce<ScoreLabel, ScoreLabelAccessible>();
 }
 
 void ScoreLabel::setText(const QString& text) {

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of a pad, and what a screen reader learns about it.
 #include "pads/PadPanel.h"
+#include "app/AccessibleFactory.h"
 #include "app/Faces.h"
 #include "pads/PadTable.h"
 
@@ -38,20 +39,10 @@ private:
     const PadPanel* pad() const { return static_cast<const PadPanel*>(object()); }
 };
 
-QAccessibleInterface* padAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(PadPanel::staticMetaObject.className()))
-        return new PadAccessible(static_cast<PadPanel*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(padAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    installAccessibleFactoryOnce<PadPanel, PadAccessible>();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(pixelFace(DisplayFamily, 43, true));
