@@ -10,23 +10,6 @@
 
 namespace {
 
-constexpr std::string_view Hive = "HKEY_CURRENT_USER";
-
-std::string keyNameOf(std::string_view path) {
-    while (path.starts_with('\\')) {
-        path.remove_prefix(1);
-    }
-    while (path.ends_with('\\')) {
-        path.remove_suffix(1);
-    }
-    std::string name(Hive);
-    if (!path.empty()) {
-        name += '\\';
-        name += path;
-    }
-    return name;
-}
-
 bool isAbsolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
@@ -146,7 +129,7 @@ void RegFileKey::removeStaleTemporaries() {
 bool RegFileKey::openKeyReadOnly(const std::string& path) {
     closeKey();
     openError_.clear();
-    keyName_ = keyNameOf(path);
+    keyName_ = fullKeyName(path);
     if (path_.empty()) {
         return false;
     }
@@ -167,7 +150,7 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
     closeKey();
     openError_.clear();
     readProblem_.clear();
-    keyName_ = keyNameOf(path);
+    keyName_ = fullKeyName(path);
     if (path_.empty()) {
         openError_ = std::string("Cannot save settings to '") + HomelessPath + "': no home folder";
         return false;

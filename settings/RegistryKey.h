@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // Registry value types, by their numbers. A stored value may carry any other number as well.
 enum class RegType : std::uint32_t {
@@ -106,6 +107,25 @@ public:
     // destructor alone saves nothing.
     virtual void closeKey() = 0;
 };
+
+// A key's path below HKEY_CURRENT_USER without its leading and trailing backslashes, as the
+// registry functions take it.
+inline std::string_view subkeyOf(std::string_view path) {
+    while (path.starts_with('\\'))
+        path.remove_prefix(1);
+    while (path.ends_with('\\'))
+        path.remove_suffix(1);
+    return path;
+}
+
+// The key's full name, as a .reg file's key line and the error texts show it.
+inline std::string fullKeyName(std::string_view path) {
+    const std::string_view subkey = subkeyOf(path);
+    std::string name = "HKEY_CURRENT_USER";
+    if (!subkey.empty())
+        (name += '\\') += subkey;
+    return name;
+}
 
 // The current user's store: the registry on Windows, a registry-format file elsewhere.
 std::unique_ptr<RegistryKey> makeSystemRegistryKey();

@@ -28,23 +28,6 @@ std::string narrow(std::wstring_view text) {
     return utf8FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
-// The path below HKEY_CURRENT_USER, without the leading backslash that the registry functions
-// would refuse and without trailing ones.
-std::string subkeyOf(std::string_view path) {
-    while (path.starts_with('\\')) {
-        path.remove_prefix(1);
-    }
-    while (path.ends_with('\\')) {
-        path.remove_suffix(1);
-    }
-    return std::string(path);
-}
-
-// The key's full name, as the open errors show it.
-std::string keyNameOf(const std::string& subkey) {
-    return subkey.empty() ? "HKEY_CURRENT_USER" : "HKEY_CURRENT_USER\\" + subkey;
-}
-
 bool isMissingKey(LSTATUS status) {
     return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
 }
@@ -75,13 +58,13 @@ WinRegistryKey::~WinRegistryKey() {
 bool WinRegistryKey::openKeyReadOnly(const std::string& path) {
     closeKey();
     openError_.clear();
-    const std::string subkey = subkeyOf(path);
+    const std::string subkey(subkeyOf(path));
     HKEY key = nullptr;
     const LSTATUS status =
         RegOpenKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, KEY_READ, &key);
     if (status != ERROR_SUCCESS) {
         if (!isMissingKey(status)) {
-            openError_ = "Cannot read settings from '" + keyNameOf(subkey) +
+            openError_ = "Cannot read settings from '" + fullKeyName(subkey) +
                          "': " + windowsErrorText(static_cast<unsigned long>(status));
         }
         return false;
@@ -95,7 +78,7 @@ bool WinRegistryKey::openKeyReadOnly(const std::string& path) {
 bool WinRegistryKey::openKey(const std::string& path, bool canCreate) {
     closeKey();
     openError_.clear();
-    const std::string subkey = subkeyOf(path);
+    const std::string subkey(subkeyOf(path));
     HKEY key = nullptr;
     const LSTATUS status =
         canCreate ? RegCreateKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, nullptr,
@@ -103,7 +86,7 @@ bool WinRegistryKey::openKey(const std::string& path, bool canCreate) {
                   : RegOpenKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, KEY_ALL_ACCESS, &key);
     if (status != ERROR_SUCCESS) {
         if (canCreate || !isMissingKey(status)) {
-            openError_ = "Cannot save settings to '" + keyNameOf(subkey) +
+            openError_ = "Cannot save settings to '" + fullKeyName(subkey) +
                          "': " + windowsErrorText(static_cast<unsigned long>(status));
         }
         return false;
@@ -257,7 +240,7 @@ void WinRegistryKey::keepBackup() {
     if (key_ == nullptr) {
         return;
     }
-    const std::string keyName = keyNameOf(subkey_);
+    const std::string keyName = fullKeyName(subkey_);
     const std::wstring folder = localAppData();
     const std::string backup = backupPath();
     const auto fail = [&](const std::string& reason) {
@@ -320,8 +303,8 @@ void WinRegistryKey::keepBackup() {
     }
 }
 
-bool WinRegistryKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
-    static_cast<void>(forWriting);
+// A named mutex needs nothing made beforehand, so reading and writing lock alike.
+bool WinRegistryKey::lockStore(std::chrono::milliseconds wait, bool /*forWriting*/) {
     unlockStore();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\Mnemora.Settings");
     if (mutex == nullptr) {
