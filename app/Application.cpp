@@ -23,14 +23,14 @@ ErrorBox::Mode& modeSlot() {
     static ErrorBox::Mode mode = ErrorBox::Mode::Box;
     return mode;
 }
+} // namespace
 
-void writeToStandardError(const QString& message) {
+void ErrorBox::writeLine(const QString& text) {
     const QByteArray line =
-        QString::fromUtf8(ApplicationTitle).toUtf8() + ": " + message.toUtf8() + '\n';
+        QString::fromUtf8(ApplicationTitle).toUtf8() + ": " + text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
-} // namespace
 
 // The icon lives in the core library, whose resources a static link does not register by itself.
 static void initResources() {
@@ -89,7 +89,7 @@ QString messageText(const QString& text) {
 void show(const QString& text) {
     const QString message = messageText(text);
     if (mode() == Mode::StandardError) {
-        writeToStandardError(message);
+        writeLine(message);
         return;
     }
     if (sinkSlot()) {
@@ -103,7 +103,7 @@ void show(const QString& text) {
     box.exec();
     // A box that a close from outside ended was never read: its text goes where later ones go.
     if (mode() == Mode::StandardError)
-        writeToStandardError(message);
+        writeLine(message);
 }
 
 void showCurrentException() {

@@ -3,13 +3,12 @@
 // The application object: its title and the one error handler that every event passes through.
 #pragma once
 
+#include "app/Title.h"
+
 #include <QApplication>
 #include <QString>
 
 #include <functional>
-
-// The title of the task-bar button and the caption of error boxes.
-inline constexpr const char* ApplicationTitle = "Memória tesztje";
 
 class Application : public QApplication {
     Q_OBJECT
@@ -42,6 +41,8 @@ void show(const QString& text);
 void showCurrentException();
 // Runs fn; an exception it throws is shown and swallowed.
 void guard(const std::function<void()>& fn);
+// One line on standard error, after the application title, whatever the mode.
+void writeLine(const QString& text);
 // Tests take the texts here instead of a blocking box; an empty function restores the box.
 void setSink(std::function<void(const QString&)> sink);
 } // namespace ErrorBox

@@ -17,8 +17,7 @@ QFont windowFace() {
 }
 
 void substituteMissingFaces() {
-    QFont::insertSubstitution(QString::fromLatin1(WindowFamily),
-                              QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QString::fromLatin1(WindowFamily), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QString::fromLatin1(DisplayFamily),
                               QStringLiteral("Liberation Serif"));
 }

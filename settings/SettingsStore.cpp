@@ -9,7 +9,6 @@
 
 #include <QAction>
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -204,12 +203,8 @@ void tMainForm::SaveSettings() {
                 throw RegistryError(key->openError());
             return;
         }
-        if (!locked && attempt == 1) {
-            const std::string note =
-                std::string(ApplicationTitle) + ": Saving settings without the store's lock.\n";
-            std::fputs(note.c_str(), stderr);
-            std::fflush(stderr);
-        }
+        if (!locked && attempt == 1)
+            ErrorBox::writeLine(QStringLiteral("Saving settings without the store's lock."));
         error = nullptr;
         damage.clear();
         table = BestTable{TopNames, TopScores};

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback stream on the sound server, through libpulse's threaded main loop.
 #include "tone/PulseOutput.h"
+#include "app/Title.h"
 #include "tone/LibrarySymbol.h"
 #include "tone/RealtimeKit.h"
 
@@ -11,17 +12,12 @@
 #include <pulse/thread-mainloop.h>
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -98,10 +94,8 @@ const PulseLibrary& pulse() {
     return library;
 }
 
-// What the volume mixer shows for the game.
-constexpr const char* ApplicationName = "Memória tesztje";
+// What the volume mixer shows for the game: its title for the game and for the stream.
 constexpr const char* IconName = MNEMORA_APP_ID;
-constexpr const char* StreamName = "Memória tesztje";
 constexpr const char* MediaRole = "game";
 
 constexpr int Channels = 2;
@@ -109,16 +103,6 @@ constexpr std::size_t FrameBytes = Channels * sizeof(float);
 
 // The output thread's real-time priority: modest, below the sound server's own threads.
 constexpr int OutputPriority = 10;
-// How long the system's real-time service is given to answer.
-constexpr std::chrono::milliseconds RealtimeKitWait{500};
-
-// Sets the calling thread's real-time priority where the user may (root, or a real-time limit);
-// false where not.
-bool setRealtimeDirectly() {
-    sched_param param{};
-    param.sched_priority = OutputPriority;
-    return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
-}
 
 } // namespace
 
@@ -128,9 +112,8 @@ struct PulseOutput::Connection {
     pa_stream* stream = nullptr;
     Render render;
     std::function<void()> lost;
-    bool realtime = false;
-    std::atomic<bool> prioritySet = false;
-    std::thread priorityRequest;      // asks the system's real-time service, where it was needed
+    // The output thread's, raised on that thread before it talks to the server.
+    std::unique_ptr<RealtimePriority> priority;
     std::atomic<bool> opened = false; // past open(): a failure from now on is a loss
     std::atomic<bool> reported = false;
     std::atomic<int> underflows = 0;
@@ -145,23 +128,6 @@ struct PulseOutput::Connection {
     void notify() {
         { std::lock_guard lock(mutex); }
         settled.notify_all();
-    }
-
-    // On the output thread, once: real-time priority, which a desktop user usually gets only
-    // from the system's service. That request goes from a thread of its own, as it can take a
-    // while and the output thread must go on serving the server meanwhile; without an answer
-    // the thread simply keeps its ordinary priority, and nothing is reported.
-    void raisePriority() {
-        if (!realtime || prioritySet.exchange(true) || setRealtimeDirectly())
-            return;
-        const pid_t thread = gettid();
-        try {
-            priorityRequest = std::thread([thread] {
-                RealtimeKit::makeThreadRealtime(thread, OutputPriority, RealtimeKitWait);
-            });
-        } catch (const std::system_error&) {
-            // No thread to spare: the output plays at its ordinary priority.
-        }
     }
 
     void reportLoss() {
@@ -189,7 +155,7 @@ struct PulseOutput::Connection {
 
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self) {
         auto* c = static_cast<Connection*>(self);
-        c->raisePriority();
+        c->priority->raiseCallingThread();
         while (bytes >= FrameBytes) {
             void* data = nullptr;
             std::size_t size = bytes;
@@ -245,9 +211,8 @@ struct PulseOutput::Connection {
         }
         pulse().mainloop_unlock(mainloop);
         pulse().mainloop_stop(mainloop);
-        // The output thread has ended, so nothing starts a request any more: it can be joined.
-        if (priorityRequest.joinable())
-            priorityRequest.join();
+        // The output thread has ended, so its priority request can be waited for.
+        priority.reset();
         pulse().mainloop_free(mainloop);
     }
 };
@@ -268,16 +233,16 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
     auto c = std::make_unique<Connection>();
     c->render = std::move(render);
     c->lost = std::move(lost);
-    c->realtime = realtime;
+    c->priority = std::make_unique<RealtimePriority>(realtime, OutputPriority);
     c->mainloop = pulse().mainloop_new();
     if (!c->mainloop)
         return false;
 
     pa_proplist* properties = pulse().proplist_new();
-    pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, ApplicationName);
+    pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, ApplicationTitle);
     pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
     c->context =
-        pulse().context_new(pulse().mainloop_get_api(c->mainloop), ApplicationName, properties);
+        pulse().context_new(pulse().mainloop_get_api(c->mainloop), ApplicationTitle, properties);
     pulse().proplist_free(properties);
     if (!c->context)
         return false;
@@ -291,12 +256,12 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
     // machine does not hold up the connection either.
     // The request is queued under the loop's lock: the running loop may otherwise run and free
     // it before libpulse has finished setting it up, which libpulse answers with an abort.
-    if (c->realtime && pulse().mainloop_once_unlocked) {
+    if (realtime && pulse().mainloop_once_unlocked) {
         pulse().mainloop_lock(c->mainloop);
         pulse().mainloop_once_unlocked(
             c->mainloop,
             [](pa_threaded_mainloop*, void* self) {
-                static_cast<Connection*>(self)->raisePriority();
+                static_cast<Connection*>(self)->priority->raiseCallingThread();
             },
             c.get());
         pulse().mainloop_unlock(c->mainloop);
@@ -327,7 +292,7 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
     properties = pulse().proplist_new();
     pulse().proplist_sets(properties, PA_PROP_MEDIA_ROLE, MediaRole);
     pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
-    c->stream = pulse().stream_new(c->context, StreamName, &spec, nullptr, properties);
+    c->stream = pulse().stream_new(c->context, ApplicationTitle, &spec, nullptr, properties);
     pulse().proplist_free(properties);
     bool connected = false;
     if (c->stream) {

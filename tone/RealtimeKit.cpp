@@ -1,16 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The RealtimeKit request, made through libdbus, which is opened only when it is needed.
+// Real-time priority for a thread: directly, or the RealtimeKit request made through libdbus,
+// which is opened only when it is needed.
 #include "tone/RealtimeKit.h"
 #include "tone/LibrarySymbol.h"
 
 #include <dbus/dbus.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -194,4 +199,37 @@ bool RealtimeKit::makeThreadRealtime(pid_t thread, int priority,
         return false;
     dbus().message_unref(reply);
     return true;
+}
+
+namespace {
+
+// How long the system's real-time service is given to answer.
+constexpr std::chrono::milliseconds ServiceWait{500};
+
+// Sets the calling thread's real-time priority where the user may (root, or a real-time limit);
+// false where not.
+bool setRealtimeDirectly(int priority) {
+    sched_param param{};
+    param.sched_priority = priority;
+    return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
+}
+
+} // namespace
+
+RealtimePriority::~RealtimePriority() {
+    if (request_.joinable())
+        request_.join();
+}
+
+void RealtimePriority::raiseCallingThread() {
+    if (!wanted_ || raised_.exchange(true) || setRealtimeDirectly(priority_))
+        return;
+    const pid_t thread = gettid();
+    try {
+        request_ = std::thread([thread, priority = priority_] {
+            RealtimeKit::makeThreadRealtime(thread, priority, ServiceWait);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the thread keeps its ordinary priority.
+    }
 }

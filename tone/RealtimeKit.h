@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Real-time priority for one of our threads, asked of the system's RealtimeKit service on the
-// system bus, for the desktop user who may not raise a thread's priority alone.
+// Real-time priority for one of our threads: set directly where the user may, otherwise asked of
+// the system's RealtimeKit service on the system bus, as a desktop user must.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -18,3 +20,25 @@ namespace RealtimeKit {
 bool makeThreadRealtime(pid_t thread, int priority, std::chrono::milliseconds timeout);
 
 } // namespace RealtimeKit
+
+// The real-time priority of one thread, raised once from that thread. Where it cannot be set
+// directly, the service is asked from a thread of its own, since its answer can take a while and
+// the caller must go on meanwhile; without an answer the thread keeps its ordinary priority, and
+// nothing is reported. The request is waited for when this object goes, so the thread it names
+// must have ended before then.
+class RealtimePriority {
+public:
+    RealtimePriority(bool wanted, int priority) : wanted_(wanted), priority_(priority) {}
+    ~RealtimePriority();
+    RealtimePriority(const RealtimePriority&) = delete;
+    RealtimePriority& operator=(const RealtimePriority&) = delete;
+
+    // Raises the calling thread's priority; only the first call does anything.
+    void raiseCallingThread();
+
+private:
+    const bool wanted_;
+    const int priority_;
+    std::atomic<bool> raised_ = false;
+    std::thread request_;
+};
