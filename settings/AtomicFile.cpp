@@ -99,6 +99,13 @@ void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
+std::string sizeInWords(std::uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
 std::string systemMessage(int error) {
     static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     if (english == locale_t{}) {
@@ -173,7 +180,7 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
     const auto tooLarge = [&] {
         bytes.clear();
         bytes.shrink_to_fit();
-        throw FileTooLarge("the file is larger than " + std::to_string(maxBytes >> 20) + " MB");
+        throw FileTooLarge("the file is larger than " + sizeInWords(maxBytes));
     };
     if (info.st_size > 0) {
         if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {

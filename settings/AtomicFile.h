@@ -137,5 +137,8 @@ private:
     std::string path_;
 };
 
+// A size limit as the messages give it: "64 MB" for whole megabytes, else "1000 bytes".
+std::string sizeInWords(std::uint64_t bytes);
+
 // The system's message for an errno value, in English whatever the locale.
 std::string systemMessage(int error);

@@ -53,6 +53,9 @@ std::string folderOf(const std::string& path) {
 
 RegFileKey::RegFileKey(std::string filePath) : path_(std::move(filePath)) {}
 
+RegFileKey::RegFileKey(std::string filePath, std::uint64_t maxFileBytes)
+    : path_(std::move(filePath)), maxBytes_(maxFileBytes) {}
+
 std::string RegFileKey::pathFor(const char* xdgConfigHome, const char* home,
                                 const char* accountHome) {
     std::string config;
@@ -96,7 +99,7 @@ bool RegFileKey::readFile() {
     try {
         std::vector<std::uint8_t> bytes;
         FileStamp read;
-        const ReadResult result = readWholeFile(path_, bytes, MaxFileBytes, &read);
+        const ReadResult result = readWholeFile(path_, bytes, maxBytes_, &read);
         stamp_ = read;
         if (result == ReadResult::Read) {
             file_ = RegFile::parse(bytes);
@@ -341,7 +344,7 @@ std::vector<std::uint8_t> encodedWithin(const RegFile& file, std::uint64_t limit
 } // namespace
 
 std::vector<std::uint8_t> RegFileKey::bytesToWrite() {
-    std::vector<std::uint8_t> bytes = encodedWithin(file_, MaxFileBytes);
+    std::vector<std::uint8_t> bytes = encodedWithin(file_, maxBytes_);
     if (!bytes.empty()) {
         return bytes;
     }
@@ -352,10 +355,9 @@ std::vector<std::uint8_t> RegFileKey::bytesToWrite() {
     if (const RegKeyBlock* key = file_.findKey(keyName_)) {
         own.keys.push_back(*key);
     }
-    bytes = encodedWithin(own, MaxFileBytes);
+    bytes = encodedWithin(own, maxBytes_);
     if (bytes.empty()) {
-        throw FileError("the settings would be larger than " + std::to_string(MaxFileBytes >> 20) +
-                        " MB");
+        throw FileError("the settings would be larger than " + sizeInWords(maxBytes_));
     }
     backup_ = true;
     moveAside_ = true;
