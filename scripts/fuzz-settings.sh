@@ -41,6 +41,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$BUILD/regfile_fuzz" -max_total_time="$reader_seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/reader-" "$scratch/reader"
 TMPDIR="$scratch/tmp" "$BUILD/regfilekey_fuzz" -max_total_time="$writer_seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="$BUILD/writer-" \
+    -rss_limit_mb=2048 -max_len=16384 -len_control=0 -print_final_stats=1 \
+    -artifact_prefix="$BUILD/writer-" \
     "$scratch/writer"
 echo "Fuzzing passed: no crash in $reader_seconds s of the reader and $writer_seconds s of the writer"

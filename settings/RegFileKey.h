@@ -102,8 +102,6 @@ private:
     // The stored file kept as "<file>.bak" before it is replaced, older backups rotating.
     void keepByCopying(const std::string& target);
     void keepByMoving(const std::string& name);
-    // What the save writes: never more than the limit.
-    std::vector<std::uint8_t> bytesToWrite();
     const RegValue* find(const std::string& name);
     void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
     void save();
