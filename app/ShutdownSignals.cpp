@@ -64,15 +64,20 @@ void onSignal(int number) {
 
 } // namespace
 
-ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
+void ShutdownSignals::ignoreWriteSignals() {
     // A file-size limit (ulimit -f) ends a process that writes past it with SIGXFSZ, in the
     // middle of a save and without a word. Ignored, the write fails with "File too large"
     // instead, and the save reports it as any other failed write. It stays ignored for good.
     std::signal(SIGXFSZ, SIG_IGN);
     // Standard error may be a pipe whose reader has gone (a terminal closed, a log collector
-    // stopped): the message Qt writes when the display goes would end the program by SIGPIPE
-    // before the exit-time save. Ignored, the write just fails.
+    // stopped): a warning Qt writes at start-up, or its message when the display goes, would end
+    // the program by SIGPIPE before the window shows or before the exit-time save. Ignored, the
+    // write just fails.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
+    ignoreWriteSignals();
     watchForAnUnexpectedExit();
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -121,6 +126,7 @@ void ShutdownSignals::drain() {
 #else
 // Elsewhere the end of the session reaches the program as a quit, and these signals do not
 // come: nothing to watch.
+void ShutdownSignals::ignoreWriteSignals() {}
 ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
     watchForAnUnexpectedExit();
 }

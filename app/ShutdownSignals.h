@@ -27,6 +27,11 @@ public:
     // True once a signal has been received.
     bool caught() const { return caught_; }
 
+    // Sets SIGXFSZ and SIGPIPE to be ignored for good, as the constructor does. Called first,
+    // before the application object, whose warnings (no runtime folder, say) would otherwise end
+    // the program by SIGPIPE when standard error is a pipe nobody reads.
+    static void ignoreWriteSignals();
+
 signals:
     void received(int signalNumber);
 

@@ -129,6 +129,7 @@ int answerCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (const int status = answerCommandLine(argc, argv); status >= 0)
         return status;
+    ShutdownSignals::ignoreWriteSignals();
     Application app(argc, argv);
     // Installed before the window loads the settings, so that from then on a signal closes the
     // window as its close box does, and the settings are saved.

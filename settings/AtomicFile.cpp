@@ -3,6 +3,7 @@
 // POSIX file operations of the settings file: whole reads and atomic replacement.
 #include "settings/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,7 @@ std::string folderOf(const std::string& path) {
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
@@ -83,10 +85,10 @@ FileDescriptor createBeside(const std::string& path, std::string& created) {
     failWith(EEXIST);
 }
 
-void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -97,7 +99,42 @@ void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+class DescriptorSink : public ByteSink {
+public:
+    explicit DescriptorSink(int fd) : fd_(fd) {}
+    void write(const std::uint8_t* data, std::size_t size) override { writeAll(fd_, data, size); }
+
+private:
+    int fd_;
+};
+
+// Reads up to size bytes, fewer only at the end of the file; throws FileError.
+std::size_t readSome(int fd, std::uint8_t* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWith(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 } // namespace
+
+std::string sizeInWords(std::uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
 
 std::string systemMessage(int error) {
     static const locale_t english = ::newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -139,21 +176,19 @@ FileStamp stampOf(const std::string& path) {
     return stampFrom(info);
 }
 
-ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                         std::uint64_t maxBytes, FileStamp* stamp) {
-    bytes.clear();
-    if (stamp != nullptr) {
-        *stamp = {};
-    }
+namespace {
+
+// The regular file at path opened for reading, with its status; -1 when it does not exist.
+// Throws as readWholeFile does.
+FileDescriptor openRegular(const std::string& path, struct stat& info) {
     // Looked at before it is opened: opening a device can act on it, and a FIFO blocks.
-    struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         notRegular(info);
     }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) {
-            return ReadResult::Missing;
+            return FileDescriptor(-1);
         }
         if (errno == EACCES || errno == EPERM) {
             throw FileNotReadable(systemMessage(errno));
@@ -167,13 +202,29 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
     if (!S_ISREG(info.st_mode)) {
         notRegular(info);
     }
+    return FileDescriptor(file.release());
+}
+
+} // namespace
+
+ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
+                         std::uint64_t maxBytes, FileStamp* stamp) {
+    bytes.clear();
+    if (stamp != nullptr) {
+        *stamp = {};
+    }
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    if (file.get() < 0) {
+        return ReadResult::Missing;
+    }
     if (stamp != nullptr) {
         *stamp = stampFrom(info);
     }
     const auto tooLarge = [&] {
         bytes.clear();
         bytes.shrink_to_fit();
-        throw FileTooLarge("the file is larger than " + std::to_string(maxBytes >> 20) + " MB");
+        throw FileTooLarge("the file is larger than " + sizeInWords(maxBytes));
     };
     if (info.st_size > 0) {
         if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
@@ -228,6 +279,11 @@ void makeFolders(const std::string& folder) {
 
 std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>& bytes,
                         bool flush) {
+    return writeBeside(
+        path, [&](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); }, flush);
+}
+
+std::string writeBeside(const std::string& path, const ByteProducer& produce, bool flush) {
     std::string temporary;
     FileDescriptor file = createBeside(path, temporary);
     try {
@@ -236,7 +292,8 @@ std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
             static_cast<void>(::fchmod(file.get(), old.st_mode & 07777));
         }
-        writeAll(file.get(), bytes);
+        DescriptorSink sink(file.get());
+        produce(sink);
         if (flush && ::fsync(file.get()) != 0) {
             failWith(errno);
         }
@@ -255,9 +312,59 @@ void flushFolder(const std::string& folder) {
     }
 }
 
+std::string copyBeside(const std::string& path, const std::string& source, bool flush) {
+    struct stat info {};
+    FileDescriptor from = openRegular(source, info);
+    if (from.get() < 0) {
+        failWith(ENOENT);
+    }
+    return writeBeside(
+        path,
+        [&](ByteSink& sink) {
+            std::vector<std::uint8_t> buffer(64 * 1024);
+            while (const std::size_t n = readSome(from.get(), buffer.data(), buffer.size())) {
+                sink.write(buffer.data(), n);
+            }
+        },
+        flush);
+}
+
+bool sameContents(const std::string& a, const std::string& b) {
+    try {
+        struct stat infoA {};
+        struct stat infoB {};
+        const FileDescriptor fileA = openRegular(a, infoA);
+        const FileDescriptor fileB = openRegular(b, infoB);
+        if (fileA.get() < 0 || fileB.get() < 0 || infoA.st_size != infoB.st_size) {
+            return false;
+        }
+        std::vector<std::uint8_t> blockA(64 * 1024);
+        std::vector<std::uint8_t> blockB(blockA.size());
+        for (;;) {
+            const std::size_t n = readSome(fileA.get(), blockA.data(), blockA.size());
+            if (readSome(fileB.get(), blockB.data(), blockB.size()) != n ||
+                !std::equal(blockA.begin(), blockA.begin() + static_cast<std::ptrdiff_t>(n),
+                            blockB.begin())) {
+                return false;
+            }
+            if (n == 0) {
+                return true;
+            }
+        }
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush,
                  const FileStamp* expected) {
-    const std::string temporary = writeBeside(path, bytes, flush);
+    replaceFile(
+        path, [&](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); }, flush, expected);
+}
+
+void replaceFile(const std::string& path, const ByteProducer& produce, bool flush,
+                 const FileStamp* expected) {
+    const std::string temporary = writeBeside(path, produce, flush);
     try {
         if (expected != nullptr && stampOf(path) != *expected) {
             throw FileChanged("the file was replaced by another program while this one saved");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,6 +73,17 @@ bool fileExists(const std::string& path);
 // Creates the folder and any missing parents (mode 0700, as for a user's config folders).
 void makeFolders(const std::string& folder);
 
+// Where the bytes of a new file go as they are made, so that a large file is never held whole.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    // Throws FileError.
+    virtual void write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// Hands a new file's bytes to the sink, in as many pieces as it likes.
+using ByteProducer = std::function<void(ByteSink&)>;
+
 // Writes bytes to a file created exclusively beside path, flushes it to disk, renames it over
 // path and flushes the folder. On failure the new file is removed, path is left as it was and
 // FileError is thrown. Without flush the two flushes are skipped (for measuring). With
@@ -80,11 +92,23 @@ void makeFolders(const std::string& folder);
 // nothing is replaced.
 void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes, bool flush = true,
                  const FileStamp* expected = nullptr);
+// The same with the bytes made as they are written.
+void replaceFile(const std::string& path, const ByteProducer& produce, bool flush = true,
+                 const FileStamp* expected = nullptr);
 
 // The first half of replaceFile: the bytes in a new file beside path, flushed and closed; returns
 // its name, which the caller renames into place or removes.
 std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>& bytes,
                         bool flush = true);
+std::string writeBeside(const std::string& path, const ByteProducer& produce, bool flush = true);
+
+// A copy of the regular file `source`, read in blocks, in a new file beside path as writeBeside
+// makes one; returns its name. Throws as readWholeFile and writeBeside do.
+std::string copyBeside(const std::string& path, const std::string& source, bool flush = true);
+
+// True when both are regular files with the same bytes, compared block by block; false also
+// when either cannot be read.
+bool sameContents(const std::string& a, const std::string& b);
 
 // Flushes a folder, so that a rename in it is durable; failures are ignored.
 void flushFolder(const std::string& folder);
@@ -136,6 +160,9 @@ private:
     int fd_ = -1;
     std::string path_;
 };
+
+// A size limit as the messages give it: "64 MB" for whole megabytes, else "1000 bytes".
+std::string sizeInWords(std::uint64_t bytes);
 
 // The system's message for an errno value, in English whatever the locale.
 std::string systemMessage(int error);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 namespace {
 
@@ -142,8 +141,10 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) { checkLines(); }
+    explicit Parser(std::string_view text) : text_(text) { surveyLines(); }
 
+    // The keys and values in the order of their lines, names repeated as they come; merged
+    // afterwards (mergeRepeatedNames), when the text is no longer needed.
     RegFile parse() {
         std::string_view header;
         if (!nextLine(header) || trimmed(header) != RegFile::Header) {
@@ -151,7 +152,10 @@ public:
             throw RegFileError(1, "expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        std::size_t key = NoKey;
+        // Room for every key line and for every value line under it, so that no vector grows
+        // by doubling: that would hold up to three times the values at once.
+        file.keys.reserve(valueLines_.size());
+        RegKeyBlock* key = nullptr;
         std::string_view raw;
         while (nextLine(raw)) {
             const std::string_view line = trimmed(raw);
@@ -159,12 +163,13 @@ public:
                 continue;
             }
             if (line.front() == '[') {
-                key = keyLine(file, line);
+                key = &keyLine(file, line);
+                key->values.reserve(valueLines_[file.keys.size() - 1]);
             } else if (line.front() == '"' || line.front() == '@') {
-                if (key == NoKey) {
+                if (key == nullptr) {
                     fail("a value before the first key line");
                 }
-                valueLine(file.keys[key], key, line);
+                valueLine(*key, line);
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
@@ -173,16 +178,26 @@ public:
     }
 
 private:
-    static constexpr std::size_t NoKey = static_cast<std::size_t>(-1);
-    using NameIndex = std::unordered_map<std::string, std::size_t>;
-
     // Every line's carriage returns and zero characters are checked before anything else, so
-    // that the first such line is the one reported, wherever other faults are.
-    void checkLines() const {
+    // that the first such line is the one reported, wherever other faults are. The same pass
+    // counts the lines that may be values after each line that may be a key.
+    void surveyLines() {
         std::size_t line = 0;
         const std::size_t size = text_.size();
         for (std::size_t i = 0; i < size; ++i) {
             const char c = text_[i];
+            if (i == 0 || text_[i - 1] == '\n') {
+                std::size_t first = i;
+                while (first < size && isSpace(text_[first])) {
+                    ++first;
+                }
+                const char lead = first < size ? text_[first] : '\0';
+                if (lead == '[') {
+                    valueLines_.push_back(0);
+                } else if ((lead == '"' || lead == '@') && !valueLines_.empty()) {
+                    ++valueLines_.back();
+                }
+            }
             if (c == '\n') {
                 ++line;
             } else if (c == '\r') {
@@ -220,7 +235,7 @@ private:
         throw RegFileError(static_cast<int>(index_) + 1, problem);
     }
 
-    std::size_t keyLine(RegFile& file, std::string_view line) {
+    RegKeyBlock& keyLine(RegFile& file, std::string_view line) {
         if (line.starts_with("[-")) {
             fail("deleting a key is not supported here");
         }
@@ -232,11 +247,8 @@ private:
         if (name.empty()) {
             fail("the key name is empty");
         }
-        const auto [found, added] = keyIndex_.try_emplace(foldedRegName(name), file.keys.size());
-        if (added) {
-            file.keys.push_back({std::string(name), {}});
-        }
-        return found->second;
+        file.keys.push_back({std::string(name), {}});
+        return file.keys.back();
     }
 
     // A quoted name or string from its opening quote; pos ends after the closing one.
@@ -264,7 +276,7 @@ private:
         fail(std::string("the ") + what + " has no closing quote");
     }
 
-    void valueLine(RegKeyBlock& key, std::size_t keyNumber, std::string_view line) {
+    void valueLine(RegKeyBlock& key, std::string_view line) {
         std::size_t pos = 0;
         RegValue value;
         if (line.front() == '@') {
@@ -307,20 +319,7 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        // One index for the values of every key: the key's number, a zero byte (which no
-        // name holds) and the folded value name.
-        std::string indexName = std::to_string(keyNumber);
-        indexName += '\0';
-        indexName += foldedRegName(value.name);
-        const auto [found, added] =
-            valueIndex_.try_emplace(std::move(indexName), key.values.size());
-        if (added) {
-            key.values.push_back(std::move(value));
-        } else {
-            RegValue& existing = key.values[found->second];
-            existing.type = value.type;
-            existing.data = std::move(value.data);
-        }
+        key.values.push_back(std::move(value));
     }
 
     // Comma-separated bytes of two hex digits, continued on the next line after a backslash.
@@ -354,11 +353,83 @@ private:
     std::size_t pos_ = 0;
     std::size_t index_ = 0;
     bool started_ = false;
-    // Keys and each key's values by their folded names, so that a repeated name is found at
-    // once however many came before it.
-    NameIndex keyIndex_;
-    NameIndex valueIndex_;
+    // For each line that may be a key line, how many lines after it may be value lines.
+    std::vector<std::uint32_t> valueLines_;
 };
+
+// Groups of items whose names are the same without regard to case, each in the order of the
+// items: found by sorting the items' positions by the hashes of their folded names, so that it
+// costs eight bytes an item, however many there are and however long their names.
+template <typename Items, typename NameOf, typename Merge>
+void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
+    if (items.size() < 2) {
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order; // hash, position
+    order.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string folded = foldedRegName(nameOf(items[i]));
+        order.emplace_back(static_cast<std::uint32_t>(std::hash<std::string>{}(folded)),
+                           static_cast<std::uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<bool> merged(items.size(), false);
+    bool any = false;
+    for (std::size_t run = 0; run < order.size();) {
+        std::size_t end = run + 1;
+        while (end < order.size() && order[end].first == order[run].first) {
+            ++end;
+        }
+        // Within a run of equal hashes, each first item takes in the later ones of its name.
+        for (std::size_t i = run; i < end; ++i) {
+            const std::uint32_t first = order[i].second;
+            if (merged[first]) {
+                continue;
+            }
+            for (std::size_t j = i + 1; j < end; ++j) {
+                const std::uint32_t later = order[j].second;
+                if (!merged[later] && sameRegName(nameOf(items[first]), nameOf(items[later]))) {
+                    merge(items[first], items[later]);
+                    merged[later] = true;
+                    any = true;
+                }
+            }
+        }
+        run = end;
+    }
+    if (any) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!merged[i]) {
+                if (kept != i) {
+                    items[kept] = std::move(items[i]);
+                }
+                ++kept;
+            }
+        }
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    }
+}
+
+// As an import does it: a key or value named again is the same one, at the place it first
+// had; a key's values are added to it in turn, and the later data of a value wins.
+void mergeRepeatedNames(RegFile& file) {
+    mergeSameNames(
+        file.keys, [](const RegKeyBlock& key) -> std::string_view { return key.name; },
+        [](RegKeyBlock& first, RegKeyBlock& later) {
+            first.values.insert(first.values.end(), std::make_move_iterator(later.values.begin()),
+                                std::make_move_iterator(later.values.end()));
+            later.values = {};
+        });
+    for (RegKeyBlock& key : file.keys) {
+        mergeSameNames(
+            key.values, [](const RegValue& value) -> std::string_view { return value.name; },
+            [](RegValue& first, RegValue& later) {
+                first.type = later.type;
+                first.data = std::move(later.data);
+            });
+    }
+}
 
 void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
@@ -394,14 +465,44 @@ bool quotableText(const RegValue& value, std::string& text) {
     return true;
 }
 
-void appendHex(std::string& out, std::size_t lineStart, const std::vector<std::uint8_t>& bytes) {
+// Text gathered and handed on in blocks that end at a line end, so that no character is split
+// and no more than about a block is held at once.
+class Pieces {
+public:
+    explicit Pieces(const std::function<void(std::string_view)>& out) : out_(out) {
+        text_.reserve(Block + 1024);
+    }
+    std::string& text() { return text_; }
+    void lineEnded() {
+        if (text_.size() >= Block) {
+            out_(text_);
+            text_.clear();
+        }
+    }
+    void finish() {
+        if (!text_.empty()) {
+            out_(text_);
+            text_.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t Block = 64 * 1024;
+    const std::function<void(std::string_view)>& out_;
+    std::string text_;
+};
+
+void appendHex(Pieces& pieces, std::size_t lineStart, const std::vector<std::uint8_t>& bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
+    std::string& out = pieces.text();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const bool last = i + 1 == bytes.size();
         // Room for this byte, its comma and the folding backslash.
         if (out.size() - lineStart + 4 > FoldWidth) {
-            out += "\\\r\n  ";
-            lineStart = out.size() - 2;
+            out += "\\\r\n";
+            pieces.lineEnded();
+            lineStart = out.size();
+            out += "  ";
         }
         out += Digits[bytes[i] >> 4];
         out += Digits[bytes[i] & 0xF];
@@ -411,7 +512,8 @@ void appendHex(std::string& out, std::size_t lineStart, const std::vector<std::u
     }
 }
 
-void appendValue(std::string& out, const RegValue& value) {
+void appendValue(Pieces& pieces, const RegValue& value) {
+    std::string& out = pieces.text();
     const std::size_t lineStart = out.size();
     if (value.name.empty()) {
         out += '@';
@@ -438,9 +540,10 @@ void appendValue(std::string& out, const RegValue& value) {
             std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
             out += type;
         }
-        appendHex(out, lineStart, value.data);
+        appendHex(pieces, lineStart, value.data);
     }
     out += "\r\n";
+    pieces.lineEnded();
 }
 
 } // namespace
@@ -469,23 +572,49 @@ const RegValue* RegKeyBlock::findValue(std::string_view valueName) const {
 
 RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
     std::string decoded;
-    return Parser(decodeText(bytes, decoded)).parse();
+    RegFile file = Parser(decodeText(bytes, decoded)).parse();
+    mergeRepeatedNames(file);
+    return file;
+}
+
+RegFile RegFile::parse(std::vector<std::uint8_t>&& bytes) {
+    RegFile file;
+    {
+        const std::vector<std::uint8_t> text = std::move(bytes);
+        std::string decoded;
+        file = Parser(decodeText(text, decoded)).parse();
+    }
+    // The text is gone before the merging needs its room.
+    mergeRepeatedNames(file);
+    return file;
 }
 
 std::string RegFile::text() const {
     std::string out;
-    out += Header;
-    out += "\r\n\r\n";
-    for (const RegKeyBlock& key : keys) {
-        out += '[';
-        out += key.name;
-        out += "]\r\n";
-        for (const RegValue& value : key.values) {
-            appendValue(out, value);
-        }
-        out += "\r\n";
-    }
+    writeText([&](std::string_view piece) { out += piece; });
     return out;
+}
+
+void RegFile::writeText(const std::function<void(std::string_view)>& out,
+                        const RegKeyBlock* only) const {
+    Pieces pieces(out);
+    std::string& text = pieces.text();
+    text += Header;
+    text += "\r\n\r\n";
+    for (const RegKeyBlock& key : keys) {
+        if (only != nullptr && &key != only) {
+            continue;
+        }
+        text += '[';
+        text += key.name;
+        text += "]\r\n";
+        for (const RegValue& value : key.values) {
+            appendValue(pieces, value);
+        }
+        text += "\r\n";
+        pieces.lineEnded();
+    }
+    pieces.finish();
 }
 
 std::vector<std::uint8_t> RegFile::serialize() const {

@@ -7,6 +7,7 @@
 #include "settings/RegValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,11 +47,17 @@ struct RegFile {
 
     // Throws RegFileError.
     static RegFile parse(const std::vector<std::uint8_t>& bytes);
+    // The same, letting go of the bytes as soon as they are read, for a large file.
+    static RegFile parse(std::vector<std::uint8_t>&& bytes);
 
     // UTF-16LE with a byte-order mark and CRLF line ends.
     std::vector<std::uint8_t> serialize() const;
     // The same text in UTF-8.
     std::string text() const;
+    // The UTF-8 text handed to `out` in pieces of whole lines, so that a large file is never held
+    // whole; of the one key `only` (one of keys) when it is given.
+    void writeText(const std::function<void(std::string_view)>& out,
+                   const RegKeyBlock* only = nullptr) const;
 
     RegKeyBlock* findKey(std::string_view keyName);
     // True when the key has a line of its own or one of its subkeys has, as in the registry,

@@ -3,9 +3,12 @@
 // The settings key kept in a registry-format file.
 #include "settings/RegFileKey.h"
 
+#include "settings/RegText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +38,9 @@ std::string folderOf(const std::string& path) {
 } // namespace
 
 RegFileKey::RegFileKey(std::string filePath) : path_(std::move(filePath)) {}
+
+RegFileKey::RegFileKey(std::string filePath, std::uint64_t maxFileBytes)
+    : path_(std::move(filePath)), maxBytes_(maxFileBytes) {}
 
 std::string RegFileKey::pathFor(const char* xdgConfigHome, const char* home,
                                 const char* accountHome) {
@@ -79,10 +85,10 @@ bool RegFileKey::readFile() {
     try {
         std::vector<std::uint8_t> bytes;
         FileStamp read;
-        const ReadResult result = readWholeFile(path_, bytes, MaxFileBytes, &read);
+        const ReadResult result = readWholeFile(path_, bytes, maxBytes_, &read);
         stamp_ = read;
         if (result == ReadResult::Read) {
-            file_ = RegFile::parse(bytes);
+            file_ = RegFile::parse(std::move(bytes));
         }
         return true;
     } catch (const NotRegularFile& e) {
@@ -264,22 +270,17 @@ void RegFileKey::closeKey() {
 }
 
 void RegFileKey::keepByCopying(const std::string& target) {
-    std::vector<std::uint8_t> old;
-    if (readWholeFile(target, old) != ReadResult::Read || old.empty()) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || info.st_size == 0) {
         return; // an empty file holds nothing to keep
     }
     const std::string backup = target + ".bak";
-    try {
-        std::vector<std::uint8_t> newest;
-        if (readWholeFile(backup, newest, old.size()) == ReadResult::Read && newest == old) {
-            return; // kept already
-        }
-    } catch (const FileError&) {
-        // Not the same file, whatever it is.
+    if (sameContents(target, backup)) {
+        return; // kept already
     }
     // Written in full before the rotation moves anything, so a backup that cannot be written
-    // (a full disk) drops none of the older ones.
-    const std::string written = writeBeside(backup, old, flush_);
+    // (a full disk) drops none of the older ones. Copied block by block: the file may be large.
+    const std::string written = copyBeside(backup, target, flush_);
     try {
         rotateBackups(backup, BackupCount);
         renameFile(written, backup);
@@ -305,45 +306,49 @@ void RegFileKey::keepByMoving(const std::string& name) {
 
 namespace {
 
-// The file's bytes as UTF-16, or as UTF-8 when that is too large to read back: UTF-16 takes
-// twice the room of the hex digits and comments of a large file. Empty when neither fits.
-std::vector<std::uint8_t> encodedWithin(const RegFile& file, std::uint64_t limit) {
-    std::vector<std::uint8_t> bytes = file.serialize();
-    if (bytes.size() <= limit) {
-        return bytes;
+// How a save writes the file: in UTF-16, or in UTF-8 when that is too large to read back
+// (UTF-16 takes twice the room of the hex digits and comments of a large file).
+struct Layout {
+    bool fits = false;
+    bool utf16 = true;
+};
+
+// Measured without holding the text: only the whole file's sizes are kept.
+Layout layoutWithin(const RegFile& file, const RegKeyBlock* only, std::uint64_t limit) {
+    std::uint64_t utf8 = 0;
+    std::uint64_t utf16 = 2;
+    file.writeText(
+        [&](std::string_view piece) {
+            utf8 += piece.size();
+            utf16 += 2 * utf16Length(piece);
+        },
+        only);
+    if (utf16 <= limit) {
+        return {true, true};
     }
-    bytes = std::vector<std::uint8_t>();
-    const std::string text = file.text();
-    if (text.size() > limit) {
-        return bytes;
+    return {utf8 <= limit, false};
+}
+
+void writeLayout(ByteSink& sink, const RegFile& file, const RegKeyBlock* only, bool utf16) {
+    std::vector<std::uint8_t> converted;
+    if (utf16) {
+        const std::uint8_t mark[] = {0xFF, 0xFE};
+        sink.write(mark, sizeof mark);
     }
-    bytes.assign(text.begin(), text.end());
-    return bytes;
+    file.writeText(
+        [&](std::string_view piece) {
+            if (utf16) {
+                converted.clear();
+                appendUtf16le(converted, piece);
+                sink.write(converted.data(), converted.size());
+            } else {
+                sink.write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+            }
+        },
+        only);
 }
 
 } // namespace
-
-std::vector<std::uint8_t> RegFileKey::bytesToWrite() {
-    std::vector<std::uint8_t> bytes = encodedWithin(file_, MaxFileBytes);
-    if (!bytes.empty()) {
-        return bytes;
-    }
-    // The game never writes a file it would refuse to read. The other keys that push it over
-    // the limit are left out, and the whole old file is kept as the backup, moved aside as it
-    // is: this run's settings and results are saved, and nothing of the rest is lost.
-    RegFile own;
-    if (const RegKeyBlock* key = file_.findKey(keyName_)) {
-        own.keys.push_back(*key);
-    }
-    bytes = encodedWithin(own, MaxFileBytes);
-    if (bytes.empty()) {
-        throw FileError("the settings would be larger than " + std::to_string(MaxFileBytes >> 20) +
-                        " MB");
-    }
-    backup_ = true;
-    moveAside_ = true;
-    return bytes;
-}
 
 void RegFileKey::save() {
     try {
@@ -355,7 +360,20 @@ void RegFileKey::save() {
         if (stampOf(target) != stamp_) {
             throw FileChanged("the file was replaced by another program while this one saved");
         }
-        std::vector<std::uint8_t> bytes = bytesToWrite();
+        // The game never writes a file it would refuse to read. The other keys that push it
+        // over the limit are left out, and the whole old file is kept as the backup, moved aside
+        // as it is: this run's settings and results are saved, and nothing of the rest is lost.
+        const RegKeyBlock* only = nullptr;
+        Layout layout = layoutWithin(file_, nullptr, maxBytes_);
+        if (!layout.fits) {
+            only = file_.findKey(keyName_);
+            layout = only ? layoutWithin(file_, only, maxBytes_) : Layout{};
+            if (!layout.fits) {
+                throw FileError("the settings would be larger than " + sizeInWords(maxBytes_));
+            }
+            backup_ = true;
+            moveAside_ = true;
+        }
         FileStamp expected = stamp_;
         if (backup_ && fileExists(notRegular_ ? path_ : target)) {
             const std::string kept = notRegular_ ? path_ : target;
@@ -371,7 +389,10 @@ void RegFileKey::save() {
                 throw FileError("cannot keep the old file as '" + kept + ".bak': " + e.what());
             }
         }
-        replaceFile(target, bytes, flush_, &expected);
+        // Written as it is made: a large file is never held whole, in either encoding.
+        replaceFile(
+            target, [&](ByteSink& sink) { writeLayout(sink, file_, only, layout.utf16); }, flush_,
+            &expected);
         backup_ = false;
     } catch (const FileChanged& e) {
         file_ = RegFile();

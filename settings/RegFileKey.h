@@ -47,6 +47,9 @@ public:
     static constexpr int BackupCount = 5;
 
     explicit RegFileKey(std::string filePath);
+    // With another limit than MaxFileBytes for reading and writing, so that tests reach the
+    // paths of a file too large with small files.
+    RegFileKey(std::string filePath, std::uint64_t maxFileBytes);
 
     // $XDG_CONFIG_HOME/mnemora/settings.reg, with ~/.config when the variable is unset or not
     // an absolute path, the home folder being $HOME or else the account's; empty when there is
@@ -99,13 +102,12 @@ private:
     // The stored file kept as "<file>.bak" before it is replaced, older backups rotating.
     void keepByCopying(const std::string& target);
     void keepByMoving(const std::string& name);
-    // What the save writes: never more than MaxFileBytes.
-    std::vector<std::uint8_t> bytesToWrite();
     const RegValue* find(const std::string& name);
     void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
     void save();
 
     std::string path_;
+    std::uint64_t maxBytes_ = MaxFileBytes;
     RegFile file_;
     std::string keyName_;
     // The open key's block in file_, found once at the opening.

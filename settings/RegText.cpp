@@ -180,13 +180,19 @@ bool isValidUtf16(std::u16string_view text) {
 std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 2 + 2);
+    if (bom) {
+        bytes.push_back(0xFF);
+        bytes.push_back(0xFE);
+    }
+    appendUtf16le(bytes, text);
+    return bytes;
+}
+
+void appendUtf16le(std::vector<std::uint8_t>& bytes, std::string_view text) {
     const auto unit = [&](char32_t u) {
         bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
     };
-    if (bom) {
-        unit(0xFEFF);
-    }
     for (std::size_t pos = 0; pos < text.size();) {
         auto [cp, length] = decodeUtf8(text, pos);
         if (length == 0) {
@@ -201,7 +207,16 @@ std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
         }
         pos += length;
     }
-    return bytes;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, length] = decodeUtf8(text, pos);
+        units += cp >= 0x10000 ? 2 : 1;
+        pos += length == 0 ? 1 : length;
+    }
+    return units;
 }
 
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {

@@ -25,6 +25,10 @@ bool isValidUtf16(std::u16string_view text);
 // UTF-16 little-endian bytes of UTF-8 text, converted as utf16FromUtf8 does, after a byte-order
 // mark when bom is set; without the UTF-16 copy in between.
 std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom);
+// The same appended to bytes, for text converted piece by piece.
+void appendUtf16le(std::vector<std::uint8_t>& bytes, std::string_view text);
+// How many UTF-16 code units utf16FromUtf8 makes of the text.
+std::size_t utf16Length(std::string_view text);
 
 // UTF-16 little-endian bytes; a trailing odd byte is no code unit and is dropped.
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading large settings files: 20,000 values in the game's key, 20,000 keys, and 50 MB of long
-// folded hex values among many comment lines. For each, the store's load and save in a process
-// of their own (time, and peak memory above what the process held before), then LoadSettings
-// through the main window (time). Run by hand:
+// Loading large settings files: 20,000 values in the game's key, 20,000 keys, and 60 MB of UTF-8
+// with LF line ends holding long folded hex values, many small strings or many small dwords.
+// For each, the store's load and save in a process of their own (time, and peak memory above
+// what the process held before), then LoadSettings through the main window (time). Run by hand:
 //   bench_settings_large [iterations]
 #include "Timing.h"
 
@@ -68,35 +68,59 @@ void writeManyKeys(const std::string& path) {
     writeBytes(path, file.serialize());
 }
 
-// About 50 MB of UTF-8 as a user might keep it: four values of 3,000,000 bytes each, folded
-// over lines of 25 bytes, and comment lines around them.
-void writeLargeHex(const std::string& path) {
-    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" + GameKey + "]\r\n";
-    text += "\"Sound\"=dword:00000000\r\n\"Ctr1\"=dword:0000001e\r\n\"Name1\"=\"Anna\"\r\n";
-    const std::string comment = "; " + std::string(60, '-') + " notes kept by hand\r\n";
-    for (int i = 0; i < 100000; ++i) {
-        text += comment;
+// UTF-8 with LF line ends, as a user's tool might write it, of about LargeBytes: the game's
+// settings, then lines from `line` (numbered from 0) until the size is reached. The limit is
+// 64 MB, and a save writes CRLF line ends, which must still fit.
+constexpr std::size_t LargeBytes = 60u << 20;
+
+template <typename Line>
+void writeLarge(const std::string& path, const std::string& key, Line line) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[" + GameKey + "]\n";
+    text += "\"Sound\"=dword:00000000\n\"Ctr1\"=dword:0000001e\n\"Name1\"=\"Anna\"\n\n";
+    text += "[" + key + "]\n";
+    text.reserve(LargeBytes + 4096);
+    for (int i = 0; text.size() < LargeBytes; ++i) {
+        line(text, i);
     }
+    writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// Values of 1,000,000 bytes each in hex, folded over lines of 25 bytes as regedit does.
+void writeLongHex(const std::string& path) {
     static constexpr char Digits[] = "0123456789abcdef";
-    for (int v = 0; v < 4; ++v) {
+    writeLarge(path, GameKey + "\\Blobs", [](std::string& text, int v) {
         text += "\"Blob" + std::to_string(v) + "\"=hex:";
-        for (int b = 0; b < 3000000; ++b) {
+        for (int b = 0; b < 1000000; ++b) {
             const auto byte = static_cast<unsigned>((b * 7 + v) & 0xFF);
             text += Digits[byte >> 4];
             text += Digits[byte & 0xF];
-            if (b + 1 < 3000000) {
+            if (b + 1 < 1000000) {
                 text += ',';
                 if (b % 25 == 24) {
-                    text += "\\\r\n  ";
+                    text += "\\\n  ";
                 }
             }
         }
-        text += "\r\n";
-        for (int i = 0; i < 20000; ++i) {
-            text += comment;
-        }
-    }
-    writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+        text += '\n';
+    });
+}
+
+// Short names with short texts: "S0000042"="v42".
+void writeSmallStrings(const std::string& path) {
+    writeLarge(path, "HKEY_CURRENT_USER\\Software\\Other", [](std::string& text, int i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\"S%07d\"=\"v%d\"\n", i, i);
+        text += line;
+    });
+}
+
+// Short names with numbers: "D0000042"=dword:0000002a.
+void writeSmallDwords(const std::string& path) {
+    writeLarge(path, "HKEY_CURRENT_USER\\Software\\Other", [](std::string& text, int i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\"D%07d\"=dword:%08x\n", i, static_cast<unsigned>(i));
+        text += line;
+    });
 }
 
 // A line of /proc/self/status in kB: VmHWM the peak resident memory, VmRSS the current.
@@ -206,13 +230,17 @@ int main(int argc, char** argv) {
     }
     std::vector<Shape> shapes{{"20,000 values", folder + "/values/settings.reg"},
                               {"20,000 keys", folder + "/keys/settings.reg"},
-                              {"50 MB of folded hex", folder + "/hex/settings.reg"}};
+                              {"60 MB of long hex values", folder + "/hex/settings.reg"},
+                              {"60 MB of small strings", folder + "/strings/settings.reg"},
+                              {"60 MB of small dwords", folder + "/dwords/settings.reg"}};
     for (const Shape& shape : shapes) {
         std::filesystem::create_directories(std::filesystem::path(shape.path).parent_path());
     }
     writeManyValues(shapes[0].path);
     writeManyKeys(shapes[1].path);
-    writeLargeHex(shapes[2].path);
+    writeLongHex(shapes[2].path);
+    writeSmallStrings(shapes[3].path);
+    writeSmallDwords(shapes[4].path);
 
     std::printf("store alone, each run in a process of its own:\n");
     for (const Shape& shape : shapes) {

@@ -62,6 +62,36 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
+// A file-size limit (as `ulimit -f` sets one) for as long as it lives, with SIGXFSZ ignored as
+// the game ignores it, so that a write past the limit fails with "File too large" as on a full
+// disk; both are restored at its end, also when an assertion leaves the test early.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        if (::getrlimit(RLIMIT_FSIZE, &saved_) == 0) {
+            rlimit small = saved_;
+            small.rlim_cur = bytes;
+            set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        }
+    }
+    ~FileSizeLimit() {
+        if (set_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+        }
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
 const std::string Header = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string OurKey = "[HKEY_CURRENT_USER\\Software\\Mnemora]\r\n";
 
@@ -399,20 +429,16 @@ TEST_F(RegFileKeyStore, failedWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(key.openKey(KeyPath, true));
     key.writeString("Name1", std::string(4000, 'x'));
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
-    try {
-        key.closeKey();
-    } catch (const RegistryError& e) {
-        error = e.what();
+    {
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set());
+        try {
+            key.closeKey();
+        } catch (const RegistryError& e) {
+            error = e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(error, "Cannot save settings to '" + path() + "': File too large");
     EXPECT_EQ(contentsOf(path()), original);
@@ -522,15 +548,12 @@ TEST_F(RegFileKeyStore, failedBackupDropsNoOlderOne) {
     }
     writeFile(path(), utf8File("not a settings file, " + std::string(4000, 'x')));
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = saveSound();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::string error;
+    {
+        const FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.set());
+        error = saveSound();
+    }
 
     EXPECT_EQ(error, "Cannot save settings to '" + path() + "': cannot keep the old file as '" +
                          path() + ".bak': File too large");
@@ -739,8 +762,7 @@ TEST_F(RegFileKeyStore, storeLockIsExclusiveAndLeavesNoFile) {
     EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
 }
 
-// The write fails with its error under a file-size limit when SIGXFSZ is ignored, and the
-// lock is taken beside the file a link names.
+// The lock is taken beside the file a link names.
 TEST_F(RegFileKeyStore, lockFileSitsBesideTheLinkedFile) {
     const std::string dotfiles = config.root() + "/dotfiles";
     fs::create_directories(dotfiles);

@@ -107,7 +107,9 @@ StoppedProgram runAndStop(const QProcessEnvironment& environment,
     result.started = program.state() != QProcess::NotRunning;
     if (meanwhile)
         meanwhile();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    // Never for a program that has ended: its process id is 0 then, the test's own group.
+    if (program.state() != QProcess::NotRunning)
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     program.waitForFinished(20000);
     result.status = program.exitStatus();
     result.exitCode = program.exitCode();
@@ -117,6 +119,18 @@ StoppedProgram runAndStop(const QProcessEnvironment& environment,
             result.reported.append(line.mid(title.size()));
     }
     return result;
+}
+
+// In the program's process before it starts: standard error becomes a pipe whose reader has
+// gone, and SIGPIPE takes its default action, as from a shell (an ignored signal stays ignored
+// across exec, and this test program ignores it).
+void standardErrorWithoutAReader() {
+    std::signal(SIGPIPE, SIG_DFL);
+    int fds[2];
+    if (::pipe(fds) != 0 || ::dup2(fds[1], STDERR_FILENO) < 0)
+        ::_exit(98);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 QProcessEnvironment programEnvironment(const Config& config) {
@@ -150,6 +164,8 @@ private slots:
     void stoppedProgramSavesItsSettings();
     void programKeepsTheResultAnotherGameSavedMeanwhile();
     void fileSizeLimitFailsTheSaveWithItsError();
+    void standardErrorWithoutAReaderStillSavesTheSettings_data();
+    void standardErrorWithoutAReaderStillSavesTheSettings();
     void saveStoppedPastTheLockWaitKeepsWhatOthersSavedMeanwhile();
     void withoutAHomeFolderTheSaveSaysSoAndWritesNothing();
     void brokenXConnectionStillSavesTheSettings();
@@ -450,6 +466,73 @@ void ShutdownTest::fileSizeLimitFailsTheSaveWithItsError() {
             QStringLiteral("Cannot save settings to '%1': File too large.").arg(config.path())});
     QCOMPARE(config.bytes(), stored);
     QCOMPARE(config.files(), QStringList{"settings.reg"});
+}
+
+void ShutdownTest::standardErrorWithoutAReaderStillSavesTheSettings_data() {
+    QTest::addColumn<bool>("xServerGoes"); // else a signal while the start-up error is up
+    QTest::newRow("X server gone") << true;
+    QTest::newRow("signal, start-up error up") << false;
+}
+
+// Standard error is a pipe whose reader has gone (a terminal closed, a log collector stopped)
+// when the program writes there before its exit-time save: Qt's message that the display went,
+// or the start-up error's text at a close from outside. Catches SIGPIPE ending the program there,
+// the run's settings lost.
+void ShutdownTest::standardErrorWithoutAReaderStillSavesTheSettings() {
+    QFETCH(bool, xServerGoes);
+    Config config;
+    const QStringList defaults{"\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                               "\"Speed\"=dword:00000002", "\"Keys\"=dword:00000000"};
+    if (!xServerGoes) {
+        const QByteArray unreadable("not a registry file\n");
+        config.storeBytes(unreadable);
+        const StoppedProgram run =
+            runAndStop(programEnvironment(config), standardErrorWithoutAReader);
+        QVERIFY(run.started);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(config.storedValues(), defaults);
+        QCOMPARE(config.bytes(config.backupPath()), unreadable);
+        return;
+    }
+
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (Debian package xvfb)");
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 20000);
+    const QByteArray display = server.readLine().trimmed();
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
+
+    config.storeValues(StoredTable);
+    QProcessEnvironment environment = programEnvironment(config);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"),
+                       QStringLiteral(":") + QString::fromLatin1(display));
+    // As in brokenXConnectionStillSavesTheSettings: Qt's exit(1) tears nothing down.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier(standardErrorWithoutAReader);
+    program.start(QStringLiteral(MNEMORA_PROGRAM), QStringList{});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        catches(program.processId(), SIGTERM) || program.state() == QProcess::NotRunning, 20000);
+    QVERIFY2(program.state() == QProcess::Running, "the program ended while it started");
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(program.waitForFinished(20000));
+
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(config.storedValues(), StoredTable + defaults);
 }
 
 // A game stopped (SIGSTOP) in the middle of its save, holding the store's lock, longer than
