@@ -38,6 +38,7 @@ struct FluidLibrary {
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
     decltype(&::fluid_synth_cc) fluid_synth_cc = nullptr;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
+    decltype(&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
     decltype(&::fluid_set_log_function) fluid_set_log_function = nullptr;
     // ALSA comes with libfluidsynth; its error printer is quietened when it is there.
     decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler = nullptr;
@@ -72,6 +73,9 @@ const FluidLibrary& fluid() {
             bindSymbol(synth, "fluid_synth_write_float", f.fluid_synth_write_float) && f.loaded;
         f.loaded =
             bindSymbol(synth, "fluid_set_log_function", f.fluid_set_log_function) && f.loaded;
+        f.loaded = bindSymbol(synth, "fluid_synth_get_active_voice_count",
+                              f.fluid_synth_get_active_voice_count) &&
+                   f.loaded;
         bindSymbol(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_lib_error_set_handler",
                    f.snd_lib_error_set_handler);
         return f;
@@ -254,6 +258,10 @@ PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
     buffering.minRequestFrames = 331; // 7.5 ms
     buffering.prebufferFrames = -1;
     buffering.adjustLatency = true;
+    // Longer than any quiet moment of a game in progress (a step's dark time is at most 0.5 s,
+    // the pause before a round 1 s), so the stream rests while the game idles or the player
+    // thinks, not between the tones of a sequence.
+    buffering.restAfterFrames = 88200; // 2 s
     return buffering;
 }
 
@@ -308,7 +316,7 @@ bool FluidSynthPort::openOutput(std::chrono::steady_clock::time_point deadline) 
         if (output == Output::Pulse) {
             opened = pulse_.open(
                 rate, options_.buffering, options_.realtimePriority,
-                [this](float* out, int frames) { renderInterleaved(out, frames); },
+                [this](float* out, int frames) { return renderInterleaved(out, frames); },
                 [this] { reportFailure(); }, deadline, ServerAnswer);
         } else if (output == Output::Alsa && prepare()) {
             fluid_settings_t* settings = fluid_->settings.get();
@@ -338,13 +346,16 @@ bool FluidSynthPort::openOutput(std::chrono::steady_clock::time_point deadline) 
     return false;
 }
 
-void FluidSynthPort::renderInterleaved(float* out, int frames) {
+bool FluidSynthPort::renderInterleaved(float* out, int frames) {
     if (void* synth = takeMessages()) {
-        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, out, 0, 2, out,
-                                        1, 2);
-        return;
+        auto* fluidSynth = static_cast<fluid_synth_t*>(synth);
+        fluid().fluid_synth_write_float(fluidSynth, frames, out, 0, 2, out, 1, 2);
+        // A voice still sounding its release keeps the output busy.
+        return fluid().fluid_synth_get_active_voice_count(fluidSynth) == 0;
     }
     std::fill(out, out + 2 * frames, 0.0f);
+    // While the SoundFont loads, a tone sent meanwhile waits to be played.
+    return false;
 }
 
 void FluidSynthPort::reportFailure() {
@@ -386,20 +397,25 @@ void FluidSynthPort::send(std::uint32_t message) {
     // a queue that it empties before each block. The interface thread never holds a lock that
     // the output thread waits for, so a busy machine that stalls the interface cannot stall the
     // sound.
-    bool stalled = false;
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
         if (state_ == State::Ready) {
             queue_.push(message);
-            // A tone that nothing will render: the stream is there but the server has stopped
-            // asking for sound. The device is given up rather than left open and silent.
-            stalled = (message & 0xF0) == 0x90 &&
-                      steadyMilliseconds() - lastBlock_.load() > StallLimit.count();
+            queued = true;
         } else if (state_ == State::Loading) {
             pending_.push_back(message);
         }
     }
-    if (stalled)
+    if (!queued || (message & 0xF0) != 0x90)
+        return;
+    // A resting stream plays again for the tone. The server has asked for nothing while it
+    // rested, so the time without requests counts from here.
+    if (pulse_.wake())
+        lastBlock_ = steadyMilliseconds();
+    // A tone that nothing will render: the stream is there but the server has stopped asking
+    // for sound. The device is given up rather than left open and silent.
+    if (steadyMilliseconds() - lastBlock_.load() > StallLimit.count())
         reportFailure();
 }
 
@@ -500,4 +516,8 @@ FluidSynthPort::Output FluidSynthPort::output() const {
 
 int FluidSynthPort::underflows() const {
     return pulse_.underflows();
+}
+
+bool FluidSynthPort::resting() const {
+    return pulse_.resting();
 }

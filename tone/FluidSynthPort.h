@@ -98,6 +98,8 @@ public:
     Output output() const;
     // The sound server's underruns of the stream since it opened.
     int underflows() const;
+    // Whether the stream on the sound server rests: corked while the synthesizer is silent.
+    bool resting() const;
 
     // Without audio: the next frames of the two output channels. Silence while not ready.
     void render(float* left, float* right, int frames);
@@ -128,9 +130,9 @@ private:
     // synthesizer once it plays, else null.
     void* takeMessages();
     void renderPlanar(float* left, float* right, int frames);
-    // Fills interleaved stereo frames from the synthesizer once it plays, else with silence.
-    // Runs on the output's thread.
-    void renderInterleaved(float* out, int frames);
+    // Fills interleaved stereo frames from the synthesizer once it plays, else with silence;
+    // true when it plays and no voice sounds. Runs on the output's thread.
+    bool renderInterleaved(float* out, int frames);
     void reportFailure();
 
     Options options_;

@@ -7,6 +7,7 @@
 #include "tone/RealtimeKit.h"
 
 #include <pulse/context.h>
+#include <pulse/operation.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -50,6 +51,9 @@ struct PulseLibrary {
     decltype(&::pa_stream_write) stream_write = nullptr;
     decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;
     decltype(&::pa_stream_unref) stream_unref = nullptr;
+    decltype(&::pa_stream_cork) stream_cork = nullptr;
+    decltype(&::pa_stream_flush) stream_flush = nullptr;
+    decltype(&::pa_operation_unref) operation_unref = nullptr;
     // Since libpulse 13; without it the priority is asked for at the first write instead.
     decltype(&::pa_threaded_mainloop_once_unlocked) mainloop_once_unlocked = nullptr;
     bool loaded = false;
@@ -87,6 +91,9 @@ const PulseLibrary& pulse() {
         ok = bindSymbol(lib, "pa_stream_write", p.stream_write) && ok;
         ok = bindSymbol(lib, "pa_stream_disconnect", p.stream_disconnect) && ok;
         ok = bindSymbol(lib, "pa_stream_unref", p.stream_unref) && ok;
+        ok = bindSymbol(lib, "pa_stream_cork", p.stream_cork) && ok;
+        ok = bindSymbol(lib, "pa_stream_flush", p.stream_flush) && ok;
+        ok = bindSymbol(lib, "pa_operation_unref", p.operation_unref) && ok;
         bindSymbol(lib, "pa_threaded_mainloop_once_unlocked", p.mainloop_once_unlocked);
         p.loaded = ok;
         return p;
@@ -101,6 +108,17 @@ constexpr const char* MediaRole = "game";
 constexpr int Channels = 2;
 constexpr std::size_t FrameBytes = Channels * sizeof(float);
 
+// Nothing waits for the server's answers to these requests.
+void forget(pa_operation* operation) {
+    if (operation)
+        pulse().operation_unref(operation);
+}
+
+bool silent(const float* samples, int frames) {
+    return std::all_of(samples, samples + std::ptrdiff_t{frames} * Channels,
+                       [](float s) { return s == 0.0f; });
+}
+
 // The output thread's real-time priority: modest, below the sound server's own threads.
 constexpr int OutputPriority = 10;
 
@@ -109,7 +127,10 @@ constexpr int OutputPriority = 10;
 struct PulseOutput::Connection {
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
-    pa_stream* stream = nullptr;
+    pa_stream* stream = nullptr; // made on the output thread once the context is ready
+    pa_sample_spec spec{};
+    pa_buffer_attr attributes{};
+    pa_stream_flags_t flags = PA_STREAM_NOFLAGS;
     Render render;
     std::function<void()> lost;
     // The output thread's, raised on that thread before it talks to the server.
@@ -117,6 +138,16 @@ struct PulseOutput::Connection {
     std::atomic<bool> opened = false; // past open(): a failure from now on is a loss
     std::atomic<bool> reported = false;
     std::atomic<int> underflows = 0;
+
+    // The rest: the output thread corks the stream after restAfterFrames of idle silence, and
+    // wake() uncorks it. Each wake is counted before `resting` is read, and the output thread
+    // sets `resting` before it reads the count, so that of a wake and a rest that meet, one
+    // always sees the other: a tone is never left behind a corked stream.
+    int restAfterFrames = 0;
+    int idleFrames = 0;          // output thread only
+    std::uint64_t wakesSeen = 0; // output thread only
+    std::atomic<std::uint64_t> wakes = 0;
+    std::atomic<bool> resting = false;
 
     // The last states the callbacks saw, so that open() can wait for them with a deadline
     // without taking the main loop's lock.
@@ -139,9 +170,30 @@ struct PulseOutput::Connection {
         auto* c = static_cast<Connection*>(self);
         const pa_context_state_t state = pulse().context_get_state(context);
         c->contextState = state;
+        if (state == PA_CONTEXT_READY && !c->stream)
+            c->connectStream();
         if (!PA_CONTEXT_IS_GOOD(state))
             c->reportLoss();
         c->notify();
+    }
+
+    // On the output thread, as soon as the context is ready, whether or not open() still waits.
+    void connectStream() {
+        pa_proplist* properties = pulse().proplist_new();
+        pulse().proplist_sets(properties, PA_PROP_MEDIA_ROLE, MediaRole);
+        pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
+        stream = pulse().stream_new(context, ApplicationTitle, &spec, nullptr, properties);
+        pulse().proplist_free(properties);
+        if (stream) {
+            pulse().stream_set_state_callback(stream, &Connection::onStreamState, this);
+            pulse().stream_set_write_callback(stream, &Connection::onWrite, this);
+            pulse().stream_set_underflow_callback(stream, &Connection::onUnderflow, this);
+            if (pulse().stream_connect_playback(stream, nullptr, &attributes, flags, nullptr,
+                                                nullptr) >= 0)
+                return;
+        }
+        streamState = PA_STREAM_FAILED;
+        reportLoss();
     }
 
     static void onStreamState(pa_stream* stream, void* self) {
@@ -156,6 +208,11 @@ struct PulseOutput::Connection {
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self) {
         auto* c = static_cast<Connection*>(self);
         c->priority->raiseCallingThread();
+        // A wake since the last request: what it woke for may not be rendered yet.
+        if (const std::uint64_t woken = c->wakes; woken != c->wakesSeen) {
+            c->wakesSeen = woken;
+            c->idleFrames = 0;
+        }
         while (bytes >= FrameBytes) {
             void* data = nullptr;
             std::size_t size = bytes;
@@ -164,32 +221,50 @@ struct PulseOutput::Connection {
             size = std::min(size, bytes) / FrameBytes * FrameBytes;
             if (size == 0)
                 return;
-            c->render(static_cast<float*>(data), static_cast<int>(size / FrameBytes));
+            auto* samples = static_cast<float*>(data);
+            const int frames = static_cast<int>(size / FrameBytes);
+            const bool idle = c->render(samples, frames);
+            c->idleFrames = idle && silent(samples, frames)
+                                ? std::min(c->idleFrames + frames, c->restAfterFrames)
+                                : 0;
             if (pulse().stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             bytes -= size;
         }
+        c->restWhenIdle(stream);
+    }
+
+    // On the output thread, under the main loop's lock. Corking is not the same as no longer
+    // writing: the server would count that as underruns and wait to fill its buffer again.
+    void restWhenIdle(pa_stream* idleStream) {
+        if (restAfterFrames <= 0 || idleFrames < restAfterFrames || resting)
+            return;
+        resting = true;
+        if (wakes != wakesSeen) {
+            resting = false; // a wake came while this block was rendered
+            return;
+        }
+        pa_operation* cork = pulse().stream_cork(idleStream, 1, nullptr, nullptr);
+        if (!cork)
+            resting = false;
+        forget(cork);
     }
 
     static void onUnderflow(pa_stream*, void* self) {
         ++static_cast<Connection*>(self)->underflows;
     }
 
-    // Waits until the context, and the stream when there is one, are ready (true) or one has
-    // failed or the deadline passed (false).
-    bool waitUntilReady(bool withStream, std::chrono::steady_clock::time_point deadline) {
-        const auto good = [this, withStream] {
-            return PA_CONTEXT_IS_GOOD(static_cast<pa_context_state_t>(contextState.load())) &&
-                   (!withStream ||
-                    PA_STREAM_IS_GOOD(static_cast<pa_stream_state_t>(streamState.load())));
-        };
-        const auto ready = [this, withStream] {
-            return contextState == PA_CONTEXT_READY &&
-                   (!withStream || streamState == PA_STREAM_READY);
-        };
+    bool good() const {
+        return PA_CONTEXT_IS_GOOD(static_cast<pa_context_state_t>(contextState.load())) &&
+               PA_STREAM_IS_GOOD(static_cast<pa_stream_state_t>(streamState.load()));
+    }
+
+    // Waits until the context and the stream are ready, or one has failed, or the deadline.
+    void waitUntilSettled(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(mutex);
-        settled.wait_until(lock, deadline, [&] { return ready() || !good(); });
-        return ready();
+        settled.wait_until(lock, deadline, [this] {
+            return (contextState == PA_CONTEXT_READY && streamState == PA_STREAM_READY) || !good();
+        });
     }
 
     ~Connection() {
@@ -246,8 +321,27 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
     pulse().proplist_free(properties);
     if (!c->context)
         return false;
+
+    c->spec.format = PA_SAMPLE_FLOAT32NE;
+    c->spec.rate = static_cast<std::uint32_t>(rate);
+    c->spec.channels = Channels;
+    const auto bytes = [](int frames) {
+        return frames > 0 ? static_cast<std::uint32_t>(frames * FrameBytes)
+                          : static_cast<std::uint32_t>(-1);
+    };
+    c->attributes.maxlength = static_cast<std::uint32_t>(-1);
+    c->attributes.tlength = bytes(buffering.targetFrames);
+    c->attributes.minreq = bytes(buffering.minRequestFrames);
+    c->attributes.prebuf = buffering.prebufferFrames < 0
+                               ? static_cast<std::uint32_t>(-1)
+                               : static_cast<std::uint32_t>(buffering.prebufferFrames * FrameBytes);
+    c->attributes.fragsize = static_cast<std::uint32_t>(-1);
+    c->flags = buffering.adjustLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
+    c->restAfterFrames = std::max(0, buffering.restAfterFrames);
+
     pulse().context_set_state_callback(c->context, &Connection::onContextState, c.get());
-    // No server of our own is ever started: without one, the fallback output is tried.
+    // No server of our own is ever started: without one, the fallback output is tried. Where
+    // no server listens on a local socket, the connection fails here at once.
     if (pulse().context_connect(c->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return false;
     if (pulse().mainloop_start(c->mainloop) < 0)
@@ -267,54 +361,16 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
         pulse().mainloop_unlock(c->mainloop);
     }
 
-    if (!c->waitUntilReady(false, answerBy))
-        return false;
-
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<std::uint32_t>(rate);
-    spec.channels = Channels;
-    const auto bytes = [](int frames) {
-        return frames > 0 ? static_cast<std::uint32_t>(frames * FrameBytes)
-                          : static_cast<std::uint32_t>(-1);
-    };
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = bytes(buffering.targetFrames);
-    attributes.minreq = bytes(buffering.minRequestFrames);
-    attributes.prebuf = buffering.prebufferFrames < 0
-                            ? static_cast<std::uint32_t>(-1)
-                            : static_cast<std::uint32_t>(buffering.prebufferFrames * FrameBytes);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
-    const int flags = buffering.adjustLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
-
-    pulse().mainloop_lock(c->mainloop);
-    properties = pulse().proplist_new();
-    pulse().proplist_sets(properties, PA_PROP_MEDIA_ROLE, MediaRole);
-    pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
-    c->stream = pulse().stream_new(c->context, ApplicationTitle, &spec, nullptr, properties);
-    pulse().proplist_free(properties);
-    bool connected = false;
-    if (c->stream) {
-        pulse().stream_set_state_callback(c->stream, &Connection::onStreamState, c.get());
-        pulse().stream_set_write_callback(c->stream, &Connection::onWrite, c.get());
-        pulse().stream_set_underflow_callback(c->stream, &Connection::onUnderflow, c.get());
-        connected = pulse().stream_connect_playback(c->stream, nullptr, &attributes,
-                                                    static_cast<pa_stream_flags_t>(flags), nullptr,
-                                                    nullptr) >= 0;
-    }
-    pulse().mainloop_unlock(c->mainloop);
-    if (!connected)
-        return false;
-
-    // A server that answered but is still setting the stream up when the time is over (PipeWire
-    // links a new stream's node first, which can take longer than the interface may wait) counts
-    // as open: should the stream fail after all, that is reported like a later loss.
-    c->waitUntilReady(true, deadline);
+    // The stream is made as soon as the context is ready. A server that took the connection
+    // but has not answered when the time is over counts as open, as does one still setting the
+    // stream up (PipeWire links a new stream's node first, which can take longer than the
+    // interface may wait): on a busy machine a present server can be late, and the fallback
+    // output would only reach it by another way. Should either fail after all, that is
+    // reported like a later loss.
+    c->waitUntilSettled(answerBy);
     // From here a failure is a loss and is reported; one that came in between is found here.
     c->opened = true;
-    if (c->contextState != PA_CONTEXT_READY ||
-        !PA_STREAM_IS_GOOD(static_cast<pa_stream_state_t>(c->streamState.load())))
+    if (!c->good())
         return false;
     connection_ = std::move(c);
     return true;
@@ -322,6 +378,30 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
 
 void PulseOutput::close() {
     connection_.reset();
+}
+
+bool PulseOutput::wake() {
+    Connection* c = connection_.get();
+    if (!c)
+        return false;
+    ++c->wakes;
+    if (!c->resting)
+        return false;
+    pulse().mainloop_lock(c->mainloop);
+    const bool wasResting = c->resting;
+    if (wasResting) {
+        // What the server still holds is the silence from before the rest: it goes, so that
+        // the new sound is not queued behind it.
+        forget(pulse().stream_flush(c->stream, nullptr, nullptr));
+        forget(pulse().stream_cork(c->stream, 0, nullptr, nullptr));
+        c->resting = false;
+    }
+    pulse().mainloop_unlock(c->mainloop);
+    return wasResting;
+}
+
+bool PulseOutput::resting() const {
+    return connection_ && connection_->resting;
 }
 
 int PulseOutput::underflows() const {

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // End to end through a real sound server (PulseAudio, or PipeWire when built for it): the game's
-// tone reaches a null sink and the silence message stops it, the mixer can name the stream, and a
-// server lost during a game switches sound off.
+// tone reaches a null sink and the silence message stops it, the mixer can name the stream, an
+// idle stream rests and wakes for the next tone, and a server lost during a game switches sound
+// off.
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
@@ -39,6 +40,29 @@ std::size_t soundStart(const std::vector<float>& samples, std::size_t from) {
 
 bool endsInSilence(const std::vector<float>& samples, std::size_t length) {
     return samples.size() >= length && AudioAnalysis::allZero(std::span(samples).last(length));
+}
+
+// Stretches of exact silence at least 1 ms long between `from` and `to`: drop-outs, heard as
+// clicks, when they fall inside a tone.
+int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
+    int count = 0;
+    std::size_t run = 0;
+    for (std::size_t i = from; i < to && i < samples.size(); ++i) {
+        if (samples[i] == 0.0f) {
+            ++run;
+            continue;
+        }
+        count += run >= Shortest ? 1 : 0;
+        run = 0;
+    }
+    return count;
+}
+
+// Whether the server lists the game's stream as corked.
+bool streamCorked(const PrivateSoundServer& server) {
+    return server.pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")})
+        .contains(QStringLiteral("Corked: yes"));
 }
 
 #ifdef MNEMORA_TEST_PIPEWIRE
@@ -201,9 +225,81 @@ private slots:
         QCOMPARE(QString::fromStdString(printed), QString());
     }
 
+    // Would catch an idle stream fed silence for ever (this process and the server kept busy,
+    // the sink never suspended), a tone lost or held back behind a corked stream, a click as the
+    // stream plays again (a scrap left from before the rest, a drop-out while the server fills
+    // its buffer anew), and a stream that has rested longer than the stall limit taken for a
+    // stalled server.
+    void idleStreamRestsAndTheNextToneSoundsCleanly() {
+        MonitorRecorder recorder(pulse_);
+        QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
+        FluidSynthGame game;
+        tMainForm* form = game.form.get();
+        form->mSound->trigger();
+        form->mSoundDif->trigger();
+        QVERIFY(form->mSound->isChecked());
+        game.port->waitUntilSettled();
+        QVERIFY(game.port->ready());
+        // A tone first, so that the rest has to follow the end of one.
+        form->PressPad(form->Btn1);
+        QVERIFY(recorder.recordFor(0.3));
+        form->ReleasePad(form->Btn1);
+
+        bool corked = false;
+        QDeadlineTimer deadline(20000);
+        while (!corked && !deadline.hasExpired() && recorder.recordFor(0.1))
+            corked = streamCorked(pulse_);
+        QVERIFY2(corked, "the idle stream is never corked");
+        // Longer than the output may go without a request from the server while it plays.
+        const std::size_t restFrom = recorder.samples().size();
+        QVERIFY(recorder.recordFor(2.5));
+
+        recorder.takeAvailable();
+        const std::size_t pressAt = recorder.samples().size();
+        form->PressPad(form->Btn2);
+        QVERIFY(recorder.recordFor(0.5));
+        recorder.takeAvailable();
+        const std::size_t releaseAt = recorder.samples().size();
+        form->ReleasePad(form->Btn2);
+        QVERIFY2(recorder.recordUntil([](const std::vector<float>& s) {
+            return endsInSilence(s, MonitorRecorder::Rate / 2);
+        }),
+                 "the tone after the rest goes on after the silence message");
+
+        // A device given up is closed from the event loop.
+        QCoreApplication::processEvents();
+        const std::vector<float>& heard = recorder.samples();
+        QVERIFY2(form->mSound->isChecked(), "the rested stream was taken for a stalled server");
+        QVERIFY2(AudioAnalysis::allZero(std::span(heard).subspan(restFrom, pressAt - restFrom)),
+                 "sound while the stream rests");
+        const auto first = std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(pressAt),
+                                        heard.end(), [](float s) { return s != 0.0f; });
+        const auto start = static_cast<std::size_t>(first - heard.begin());
+        QVERIFY2(start < releaseAt, "the tone after the rest is not heard while the pad is held");
+        const auto last =
+            std::find_if(heard.rbegin(), heard.rend(), [](float s) { return s != 0.0f; }).base();
+        const auto end = static_cast<std::size_t>(last - heard.begin());
+        QCOMPARE(dropOuts(heard, start, end), 0);
+        const double pitch = AudioAnalysis::fundamental(
+            std::span(heard).subspan(start + MonitorRecorder::Rate / 10, MonitorRecorder::Rate / 4),
+            MonitorRecorder::Rate);
+        const double expected = AudioAnalysis::keyFrequency(52);
+        QVERIFY2(
+            std::abs(pitch / expected - 1) < 0.02,
+            qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(pitch).arg(expected)));
+    }
+
+    void stalledServerClosesTheDeviceAtTheNextTone_data() {
+        QTest::addColumn<bool>("resting");
+        QTest::newRow("stream playing") << false;
+        QTest::newRow("stream resting") << true;
+    }
+
     // Would catch a stream that stays open while nothing is rendered into it (a server that has
-    // stopped asking for sound): the game would go on silently with sound checked.
+    // stopped asking for sound, also one that stops while the stream rests and so cannot start
+    // it again): the game would go on silently with sound checked.
     void stalledServerClosesTheDeviceAtTheNextTone() {
+        QFETCH(bool, resting);
         PrivateSoundServer server(ServerKind);
         const QString whyNot = server.start();
         if (!whyNot.isEmpty())
@@ -217,6 +313,10 @@ private slots:
         if (port)
             port->waitUntilSettled();
         const bool ready = port && port->ready();
+        bool corked = false;
+        QDeadlineTimer deadline(20000);
+        while (resting && !corked && !deadline.hasExpired())
+            corked = streamCorked(server);
 
         server.pause();
         const bool closed = processEventsUntil([&] {
@@ -228,6 +328,7 @@ private slots:
 
         QVERIFY(opened);
         QVERIFY(ready);
+        QCOMPARE(corked, resting);
         QVERIFY2(closed, "sound stays checked while the server renders nothing");
         QVERIFY(!form->mSoundDif->isEnabled());
     }
