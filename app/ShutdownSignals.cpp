@@ -9,32 +9,6 @@
 #include <QDialog>
 #include <QSocketNotifier>
 
-#include <cstdlib>
-
-namespace {
-
-// True while an instance lives, that is while main() runs the program.
-bool watching = false;
-
-// Qt's X11 connection ends the process with exit(1) when the connection to the X server
-// breaks, from inside the event loop: the window is never closed and FormDestroy never runs.
-// Handlers registered with atexit still run then, before the libraries' own clean-up, so the
-// settings and this run's results are saved here, with errors going to standard error. After
-// an ordinary end of main() the instance is gone and nothing happens.
-void saveAtAnUnexpectedExit() {
-    if (!watching || !MainForm || MainForm->formDestroyed())
-        return;
-    ErrorBox::setMode(ErrorBox::Mode::StandardError);
-    ErrorBox::guard([] { MainForm->SaveSettings(); });
-}
-
-void watchForAnUnexpectedExit() {
-    static const bool registered = std::atexit(saveAtAnUnexpectedExit) == 0;
-    watching = registered;
-}
-
-} // namespace
-
 #ifdef Q_OS_UNIX
 #include <array>
 #include <cerrno>
@@ -64,21 +38,7 @@ void onSignal(int number) {
 
 } // namespace
 
-void ShutdownSignals::ignoreWriteSignals() {
-    // A file-size limit (ulimit -f) ends a process that writes past it with SIGXFSZ, in the
-    // middle of a save and without a word. Ignored, the write fails with "File too large"
-    // instead, and the save reports it as any other failed write. It stays ignored for good.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // Standard error may be a pipe whose reader has gone (a terminal closed, a log collector
-    // stopped): a warning Qt writes at start-up, or its message when the display goes, would end
-    // the program by SIGPIPE before the window shows or before the exit-time save. Ignored, the
-    // write just fails.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
 ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
-    ignoreWriteSignals();
-    watchForAnUnexpectedExit();
     int fds[2];
     if (writeEnd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default effect
@@ -96,7 +56,6 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
 }
 
 ShutdownSignals::~ShutdownSignals() {
-    watching = false;
     if (!notifier_)
         return;
     for (std::size_t i = 0; i < HandledSignals.size(); ++i)
@@ -109,30 +68,24 @@ ShutdownSignals::~ShutdownSignals() {
 }
 
 void ShutdownSignals::drain() {
-    int last = 0;
+    bool any = false;
     unsigned char bytes[16];
     ssize_t n;
     while ((n = ::read(readEnd, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n > 0)
-            last = bytes[n - 1];
+        any = any || n > 0;
     }
     // Several signals at once ask for the same close.
-    if (last != 0) {
+    if (any) {
         caught_ = true;
-        emit received(last);
+        emit received();
     }
 }
 
 #else
 // Elsewhere the end of the session reaches the program as a quit, and these signals do not
 // come: nothing to watch.
-void ShutdownSignals::ignoreWriteSignals() {}
-ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {
-    watchForAnUnexpectedExit();
-}
-ShutdownSignals::~ShutdownSignals() {
-    watching = false;
-}
+ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent) {}
+ShutdownSignals::~ShutdownSignals() = default;
 void ShutdownSignals::drain() {}
 #endif
 

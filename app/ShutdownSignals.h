@@ -10,11 +10,8 @@ class QSocketNotifier;
 
 // Turns the three signals into the received() signal on the GUI thread: the handler only writes
 // a byte into a pipe, whose reading end the event loop watches. One instance at a time; the
-// previous handlers come back when it is destroyed. It also sets SIGXFSZ to be ignored, so that
-// a file-size limit fails the save's write instead of ending the program, and SIGPIPE, so that
-// a write to a standard error nobody reads any more does not end it either. While it lives, an
-// exit() from elsewhere (Qt's, when the X server connection breaks) still saves the settings
-// of a window that was not closed.
+// previous handlers come back when it is destroyed. Which signal came does not matter: each asks
+// for the same close.
 class ShutdownSignals : public QObject {
     Q_OBJECT
 
@@ -27,13 +24,8 @@ public:
     // True once a signal has been received.
     bool caught() const { return caught_; }
 
-    // Sets SIGXFSZ and SIGPIPE to be ignored for good, as the constructor does. Called first,
-    // before the application object, whose warnings (no runtime folder, say) would otherwise end
-    // the program by SIGPIPE when standard error is a pipe nobody reads.
-    static void ignoreWriteSignals();
-
 signals:
-    void received(int signalNumber);
+    void received();
 
 private:
     void drain();

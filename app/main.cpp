@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: the application, its two windows, and the event loop.
 #include "app/Application.h"
+#include "app/ExitSave.h"
 #include "app/MainForm.h"
 #include "app/ShutdownSignals.h"
 #include "results/TopForm.h"
@@ -129,8 +130,9 @@ int answerCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (const int status = answerCommandLine(argc, argv); status >= 0)
         return status;
-    ShutdownSignals::ignoreWriteSignals();
+    ignoreSignalsOfFailedWrites();
     Application app(argc, argv);
+    ExitTimeSave exitTimeSave;
     // Installed before the window loads the settings, so that from then on a signal closes the
     // window as its close box does, and the settings are saved.
     ShutdownSignals shutdownSignals;

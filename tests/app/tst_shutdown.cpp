@@ -673,4 +673,4 @@ void ShutdownTest::brokenXConnectionStillSavesTheSettings() {
 }
 
 MNEMORA_TEST_MAIN(ShutdownTest)
-#include "tst_Shutdown.moc"
+#include "tst_shutdown.moc"
