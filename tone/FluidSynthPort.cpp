@@ -3,6 +3,7 @@
 // The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
 #include "tone/FluidSynthPort.h"
 #include "tone/LibrarySymbol.h"
+#include "tone/ToneMessages.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -90,8 +91,6 @@ constexpr int Periods = 2;
 constexpr double SampleRate = 44100;
 // The game sounds one tone at a time.
 constexpr int Polyphony = 16;
-// The instrument of every tone, counted from 0.
-constexpr int Instrument = 81;
 // A channel that never sounds keeps the instrument selected, so that its samples are read once,
 // on the loading thread, and not again with every program change on channel 1.
 constexpr int HoldingChannel = 1;
@@ -380,7 +379,8 @@ bool FluidSynthPort::load(const std::string& soundFont) {
     // with the first tone.
     if (fluid().fluid_synth_sfload(synth.get(), soundFont.c_str(), 0) == FLUID_FAILED)
         return false;
-    if (fluid().fluid_synth_program_change(synth.get(), HoldingChannel, Instrument) != FLUID_OK)
+    if (fluid().fluid_synth_program_change(synth.get(), HoldingChannel, Tone::SawtoothLead) !=
+        FLUID_OK)
         return false;
     std::lock_guard lock(mutex_);
     fluid_->synth = std::move(synth);

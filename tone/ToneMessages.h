@@ -21,7 +21,8 @@ constexpr std::uint8_t ProgramChange = 0xC0;
 constexpr std::uint8_t NoteOn = 0x90;
 constexpr std::uint8_t ControlChange = 0xB0;
 
-constexpr std::uint8_t SawtoothLead = 81; // General MIDI program, counted from 0
+// The instrument of every tone: a General MIDI program number, counted from 0.
+constexpr std::uint8_t SawtoothLead = 81;
 constexpr std::uint8_t AllSoundOff = 120;
 constexpr std::uint8_t FullVelocity = 127;
 
