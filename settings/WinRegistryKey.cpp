@@ -204,11 +204,10 @@ std::string lastErrorText() {
     return windowsErrorText(GetLastError());
 }
 
-// Writes bytes to a new file beside path and moves it over path, so that the old backup or the
-// new one is whole at any moment.
-bool replaceFileW(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    const std::wstring temporary = path + L".new";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+// Writes bytes to a new file of that name, flushed to disk; false with the system's error set
+// when it cannot.
+bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -219,14 +218,32 @@ bool replaceFileW(const std::wstring& path, const std::vector<std::uint8_t>& byt
         written == bytes.size() && FlushFileBuffers(file);
     const DWORD error = GetLastError();
     CloseHandle(file);
-    if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD failure = ok ? GetLastError() : error;
-        DeleteFileW(temporary.c_str());
-        SetLastError(failure);
+    if (!ok) {
+        DeleteFileW(path.c_str());
+        SetLastError(error);
+    }
+    return ok;
+}
+
+// True when the file holds exactly these bytes.
+bool holdsTheSame(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    return true;
+    LARGE_INTEGER size{};
+    std::vector<std::uint8_t> stored;
+    bool same =
+        GetFileSizeEx(file, &size) && static_cast<std::uint64_t>(size.QuadPart) == bytes.size();
+    if (same) {
+        stored.resize(bytes.size());
+        DWORD got = 0;
+        same = ReadFile(file, stored.data(), static_cast<DWORD>(stored.size()), &got, nullptr) &&
+               got == stored.size() && stored == bytes;
+    }
+    CloseHandle(file);
+    return same;
 }
 
 } // namespace
@@ -286,8 +303,19 @@ void WinRegistryKey::keepBackup() {
     if (!CreateDirectoryW(ours.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         fail(lastErrorText());
     }
-    // The newest is settings.reg.bak; older ones move up, and only the fifth is dropped.
+    // The same export as the newest backup keeps nothing new, and takes no place.
     const std::wstring wideBackup = wide(backup);
+    const std::vector<std::uint8_t> bytes = file.serialize();
+    if (holdsTheSame(wideBackup, bytes)) {
+        return;
+    }
+    // The export is written in full before anything moves, so that one that fails drops none of
+    // the older backups. The newest is settings.reg.bak; older ones move up, and only the fifth
+    // is dropped.
+    const std::wstring written = wideBackup + L".new";
+    if (!writeNewFile(written, bytes)) {
+        fail(lastErrorText());
+    }
     const auto nameOf = [&](int generation) {
         return generation == 0 ? wideBackup : wideBackup + L"." + std::to_wstring(generation);
     };
@@ -295,11 +323,16 @@ void WinRegistryKey::keepBackup() {
         if (!MoveFileExW(nameOf(generation).c_str(), nameOf(generation + 1).c_str(),
                          MOVEFILE_REPLACE_EXISTING) &&
             GetLastError() != ERROR_FILE_NOT_FOUND) {
-            fail(lastErrorText());
+            const std::string reason = lastErrorText();
+            DeleteFileW(written.c_str());
+            fail(reason);
         }
     }
-    if (!replaceFileW(wideBackup, file.serialize())) {
-        fail(lastErrorText());
+    if (!MoveFileExW(written.c_str(), wideBackup.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string reason = lastErrorText();
+        DeleteFileW(written.c_str());
+        fail(reason);
     }
 }
 

@@ -203,6 +203,34 @@ TEST_F(WinRegistryKeyTest, keepBackupExportsTheKeyAndRotatesOlderExports) {
     EXPECT_EQ(backupOf(backup + ".5", keyName, "Name1"), "missing");
 }
 
+// A backup that cannot be written used to rotate the older ones first, dropping the oldest; the
+// same export kept twice took two of the five places.
+TEST_F(WinRegistryKeyTest, failedOrRepeatedBackupDropsNoOlderOne) {
+    const LocalAppData local;
+    const std::string keyName = "HKEY_CURRENT_USER\\" + subkey;
+    const std::string backup = WinRegistryKey::backupPath();
+    const auto keep = [&](const std::string& name) {
+        WinRegistryKey key;
+        ASSERT_TRUE(key.openKey("\\" + subkey, false)) << key.openError();
+        key.writeString("Name1", name);
+        key.keepBackup();
+        key.closeKey();
+    };
+    for (int n = 1; n <= 5; ++n) {
+        keep("run " + std::to_string(n));
+    }
+    keep("run 5");
+    EXPECT_EQ(backupOf(backup + ".1", keyName, "Name1"), "run 4");
+
+    // Something that is no file where the new export goes stops it being written.
+    const std::wstring blocker = wide(backup + ".new");
+    ASSERT_TRUE(CreateDirectoryW(blocker.c_str(), nullptr));
+    EXPECT_THROW(keep("run 6"), RegistryError);
+    RemoveDirectoryW(blocker.c_str());
+    EXPECT_EQ(backupOf(backup, keyName, "Name1"), "run 5");
+    EXPECT_EQ(backupOf(backup + ".4", keyName, "Name1"), "run 1");
+}
+
 // One game at a time reads and writes the store: a second taker waits, and gets the lock only
 // once the first lets go. Another thread stands in for another program (a thread that holds a
 // mutex may take it again).
