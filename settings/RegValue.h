@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ public:
     RegData(const std::uint8_t* bytes, std::size_t size);
     RegData(const std::vector<std::uint8_t>& bytes) : RegData(bytes.data(), bytes.size()) {}
     RegData(std::initializer_list<std::uint8_t> bytes) : RegData(bytes.begin(), bytes.size()) {}
+    template <std::contiguous_iterator Iterator>
+    RegData(Iterator first, Iterator last)
+        : RegData(std::to_address(first), static_cast<std::size_t>(last - first)) {}
     RegData(const RegData& other) : RegData(other.data(), other.size()) {}
     RegData(RegData&& other) noexcept;
     RegData& operator=(const RegData& other);
