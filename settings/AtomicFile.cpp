@@ -252,6 +252,50 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
     }
 }
 
+ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
+                         std::uint64_t maxBytes, FileStamp* stamp) {
+    constexpr std::size_t BlockBytes = 1u << 20;
+    blocks.clear();
+    if (stamp != nullptr) {
+        *stamp = {};
+    }
+    struct stat info {};
+    FileDescriptor file = openRegular(path, info);
+    if (file.get() < 0) {
+        return ReadResult::Missing;
+    }
+    if (stamp != nullptr) {
+        *stamp = stampFrom(info);
+    }
+    const auto tooLarge = [&] {
+        blocks.clear();
+        blocks.shrink_to_fit();
+        throw FileTooLarge("the file is larger than " + sizeInWords(maxBytes));
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        tooLarge();
+    }
+    std::uint64_t total = 0;
+    for (;;) {
+        // No larger than what is left of the file, and one byte to find its end: a small file
+        // takes a small block.
+        const auto left =
+            static_cast<std::uint64_t>(info.st_size) - std::min<std::uint64_t>(total, info.st_size);
+        std::vector<std::uint8_t> block(std::min<std::uint64_t>(BlockBytes, left + 1));
+        const std::size_t n = readSome(file.get(), block.data(), block.size());
+        if (n == 0) {
+            return ReadResult::Read;
+        }
+        // A file that grows while it is read is held to the same limit.
+        total += n;
+        if (total > maxBytes) {
+            tooLarge();
+        }
+        block.resize(n);
+        blocks.push_back(std::move(block));
+    }
+}
+
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;

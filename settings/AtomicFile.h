@@ -68,6 +68,10 @@ enum class ReadResult { Read, Missing };
 ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                          std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
 
+// The same in blocks of a megabyte, so that a reader can let go of each once it has read it.
+ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
+                         std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
+
 bool fileExists(const std::string& path);
 
 // Creates the folder and any missing parents (mode 0700, as for a user's config folders).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -17,74 +18,205 @@ constexpr std::uint32_t TypeDword = static_cast<std::uint32_t>(RegType::Dword);
 // regedit folds hex data so that no line is longer than this.
 constexpr std::size_t FoldWidth = 80;
 
-int lineAt(std::string_view text, std::size_t pos) {
-    return 1 + static_cast<int>(
-                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+// The file's text is read in chunks of about this size, each of whole lines.
+constexpr std::size_t ChunkBytes = 1u << 20;
+
+// The first bytes of the blocks, however they are cut.
+std::uint8_t byteAt(const ByteBlocks& blocks, std::size_t at) {
+    for (const std::vector<std::uint8_t>& block : blocks) {
+        if (at < block.size()) {
+            return block[at];
+        }
+        at -= block.size();
+    }
+    return 0;
 }
 
-// UTF-16LE text after its byte-order mark, as UTF-8, in one pass without copies in between.
-std::string utf8FromUtf16Le(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    int line = 1;
-    const std::size_t units = (bytes.size() - 2) / 2;
-    const auto unitAt = [&](std::size_t i) {
-        return static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
-    };
-    if (bytes.size() % 2 != 0) {
-        for (std::size_t i = 0; i < units; ++i) {
-            line += unitAt(i) == u'\n' ? 1 : 0;
+std::size_t sizeOf(const ByteBlocks& blocks) {
+    std::size_t size = 0;
+    for (const std::vector<std::uint8_t>& block : blocks) {
+        size += block.size();
+    }
+    return size;
+}
+
+void letGo(std::vector<std::uint8_t>& block) {
+    std::vector<std::uint8_t>().swap(block);
+}
+
+// Adds a chunk of exactly the text's size and empties the text, which keeps its room for the
+// next one.
+void addChunk(std::vector<std::string>& chunks, std::string& text, std::size_t size) {
+    chunks.emplace_back(text.data(), size);
+    text.erase(0, size);
+}
+
+// UTF-8 bytes cut into chunks after line ends, each block let go of once it is cut.
+std::vector<std::string> utf8Chunks(ByteBlocks& blocks) {
+    std::vector<std::string> chunks;
+    std::string text;
+    for (std::vector<std::uint8_t>& block : blocks) {
+        text.append(reinterpret_cast<const char*>(block.data()), block.size());
+        letGo(block);
+        if (text.size() >= ChunkBytes) {
+            if (const std::size_t end = text.rfind('\n'); end != std::string::npos) {
+                addChunk(chunks, text, end + 1);
+            }
         }
+    }
+    chunks.push_back(std::move(text));
+    if (chunks.front().starts_with("\xEF\xBB\xBF")) {
+        chunks.front().erase(0, 3);
+    }
+    return chunks;
+}
+
+// UTF-16LE text after its byte-order mark, as UTF-8 in chunks that end after line ends, each
+// block let go of once it is decoded.
+std::vector<std::string> utf16Chunks(ByteBlocks& blocks) {
+    // The code units after the mark, however the blocks cut them; a trailing odd byte is none.
+    bool release = true;
+    const auto forEachUnit = [&](auto take) {
+        std::size_t at = 0;
+        int low = -1;
+        for (std::vector<std::uint8_t>& block : blocks) {
+            for (const std::uint8_t byte : block) {
+                if (at++ < 2) {
+                    continue;
+                }
+                if (low < 0) {
+                    low = byte;
+                } else {
+                    take(static_cast<char16_t>(low | (byte << 8)));
+                    low = -1;
+                }
+            }
+            if (release) {
+                letGo(block);
+            }
+        }
+    };
+    if (sizeOf(blocks) % 2 != 0) {
+        int line = 1;
+        release = false;
+        forEachUnit([&](char16_t unit) { line += unit == u'\n' ? 1 : 0; });
         throw RegFileError(line, "the UTF-16 text ends in half a character");
     }
-    out.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i < units; ++i) {
-        const char16_t unit = unitAt(i);
+    std::vector<std::string> chunks;
+    std::string text;
+    text.reserve(std::min(ChunkBytes, sizeOf(blocks) / 2) + 4);
+    int line = 1;
+    char16_t high = 0;
+    forEachUnit([&](char16_t unit) {
+        if (high != 0) {
+            if (!isLowSurrogate(unit)) {
+                throw RegFileError(line, "invalid UTF-16 text");
+            }
+            appendUtf8(text, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) +
+                                 (static_cast<char32_t>(unit) - 0xDC00));
+            high = 0;
+            return;
+        }
         if (unit == u'\n') {
             ++line;
         }
-        if (isHighSurrogate(unit) && i + 1 < units && isLowSurrogate(unitAt(i + 1))) {
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                (static_cast<char32_t>(unitAt(i + 1)) - 0xDC00));
-            ++i;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            throw RegFileError(line, "invalid UTF-16 text");
-        } else {
-            appendUtf8(out, unit);
+        if (isHighSurrogate(unit)) {
+            high = unit;
+            return;
         }
+        if (isLowSurrogate(unit)) {
+            throw RegFileError(line, "invalid UTF-16 text");
+        }
+        appendUtf8(text, unit);
+        if (unit == u'\n' && text.size() >= ChunkBytes) {
+            addChunk(chunks, text, text.size());
+        }
+    });
+    if (high != 0) {
+        throw RegFileError(line, "invalid UTF-16 text");
     }
-    return out;
+    chunks.emplace_back(text);
+    return chunks;
 }
 
-// The file's text as UTF-8, whatever its encoding: a view of bytes when they are UTF-8 already,
-// else a view of decoded, which holds the converted text.
-std::string_view decodeText(const std::vector<std::uint8_t>& bytes, std::string& decoded) {
-    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-        throw RegFileError(1, "UTF-16 big-endian text is not supported");
+bool isSpace(char c);
+
+// The file's text in UTF-8, whatever its encoding, in chunks of whole lines (each but the last
+// ends with a line end), checked line by line before anything is parsed: the encoding first,
+// then carriage returns and zero characters, so that the first such line is the one reported,
+// wherever other faults are. The same pass counts the lines that may be values after each line
+// that may be a key.
+struct Text {
+    std::vector<std::string> chunks;
+    std::vector<std::uint32_t> valueLines;
+
+    // Lets go of each block once it is decoded.
+    explicit Text(ByteBlocks& blocks) {
+        if (byteAt(blocks, 0) == 0xFE && byteAt(blocks, 1) == 0xFF && sizeOf(blocks) >= 2) {
+            throw RegFileError(1, "UTF-16 big-endian text is not supported");
+        }
+        const bool utf16 =
+            byteAt(blocks, 0) == 0xFF && byteAt(blocks, 1) == 0xFE && sizeOf(blocks) >= 2;
+        chunks = utf16 ? utf16Chunks(blocks) : utf8Chunks(blocks);
+        survey(!utf16);
     }
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        decoded = utf8FromUtf16Le(bytes);
-        return decoded;
-    }
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
-    }
-    if (!isValidUtf8(text)) {
-        // Find the first invalid byte by validating line by line, so the error names its line.
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) {
-                end = text.size();
+
+private:
+    void survey(bool checkUtf8) {
+        std::optional<RegFileError> lineFault;
+        std::size_t linesBefore = 0;
+        for (const std::string& chunk : chunks) {
+            if (checkUtf8 && !isValidUtf8(chunk)) {
+                // The first line with an invalid byte, so that the error names it.
+                std::size_t start = 0;
+                std::size_t line = linesBefore;
+                for (;; ++line) {
+                    std::size_t end = chunk.find('\n', start);
+                    if (end == std::string::npos) {
+                        end = chunk.size();
+                    }
+                    if (!isValidUtf8(std::string_view(chunk).substr(start, end - start))) {
+                        throw RegFileError(static_cast<int>(line) + 1, "invalid UTF-8 text");
+                    }
+                    start = end + 1;
+                }
             }
-            if (!isValidUtf8(text.substr(start, end - start))) {
-                throw RegFileError(lineAt(text, start), "invalid UTF-8 text");
+            const std::size_t size = chunk.size();
+            for (std::size_t i = 0; i < size; ++i) {
+                const char c = chunk[i];
+                if (i == 0 || chunk[i - 1] == '\n') {
+                    std::size_t first = i;
+                    while (first < size && isSpace(chunk[first])) {
+                        ++first;
+                    }
+                    const char lead = first < size ? chunk[first] : '\0';
+                    if (lead == '[') {
+                        valueLines.push_back(0);
+                    } else if ((lead == '"' || lead == '@') && !valueLines.empty()) {
+                        ++valueLines.back();
+                    }
+                }
+                if (c == '\n') {
+                    ++linesBefore;
+                } else if (lineFault) {
+                    continue;
+                } else if (c == '\r') {
+                    // Only the one before the line end (or the end of the text) ends the line.
+                    if (i + 1 < size && chunk[i + 1] != '\n') {
+                        lineFault.emplace(static_cast<int>(linesBefore) + 1,
+                                          "a carriage return inside the line");
+                    }
+                } else if (c == '\0') {
+                    lineFault.emplace(static_cast<int>(linesBefore) + 1,
+                                      "a zero character inside the line");
+                }
             }
-            start = end + 1;
+        }
+        if (lineFault) {
+            throw *lineFault;
         }
     }
-    return text;
-}
+};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
@@ -141,7 +273,7 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) { surveyLines(); }
+    explicit Parser(Text& text) : chunks_(text.chunks), valueLines_(text.valueLines) {}
 
     // The keys and values in the order of their lines, names repeated as they come; merged
     // afterwards (mergeRepeatedNames), when the text is no longer needed.
@@ -178,53 +310,26 @@ public:
     }
 
 private:
-    // Every line's carriage returns and zero characters are checked before anything else, so
-    // that the first such line is the one reported, wherever other faults are. The same pass
-    // counts the lines that may be values after each line that may be a key.
-    void surveyLines() {
-        std::size_t line = 0;
-        const std::size_t size = text_.size();
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = text_[i];
-            if (i == 0 || text_[i - 1] == '\n') {
-                std::size_t first = i;
-                while (first < size && isSpace(text_[first])) {
-                    ++first;
-                }
-                const char lead = first < size ? text_[first] : '\0';
-                if (lead == '[') {
-                    valueLines_.push_back(0);
-                } else if ((lead == '"' || lead == '@') && !valueLines_.empty()) {
-                    ++valueLines_.back();
-                }
-            }
-            if (c == '\n') {
-                ++line;
-            } else if (c == '\r') {
-                // Only the one before the line end (or the end of the text) ends the line.
-                if (i + 1 < size && text_[i + 1] != '\n') {
-                    throw RegFileError(static_cast<int>(line) + 1,
-                                       "a carriage return inside the line");
-                }
-            } else if (c == '\0') {
-                throw RegFileError(static_cast<int>(line) + 1, "a zero character inside the line");
-            }
-        }
-    }
-
     // The next line without its line end; false after the last one. index_ is its number - 1.
     bool nextLine(std::string_view& line) {
-        if (pos_ >= text_.size()) {
+        // A chunk that is read through is let go of: nothing points into it any more.
+        while (chunk_ < chunks_.size() && pos_ >= chunks_[chunk_].size()) {
+            std::string().swap(chunks_[chunk_]);
+            ++chunk_;
+            pos_ = 0;
+        }
+        if (chunk_ >= chunks_.size()) {
             return false;
         }
         if (started_) {
             ++index_;
         }
         started_ = true;
-        const std::size_t end = text_.find('\n', pos_);
+        const std::string_view text = chunks_[chunk_];
+        const std::size_t end = text.find('\n', pos_);
         line =
-            text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
-        pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+            text.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+        pos_ = end == std::string_view::npos ? text.size() : end + 1;
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
@@ -349,28 +454,54 @@ private:
         }
     }
 
-    std::string_view text_;
+    std::vector<std::string>& chunks_;
+    // For each line that may be a key line, how many lines after it may be value lines.
+    const std::vector<std::uint32_t>& valueLines_;
+    std::size_t chunk_ = 0;
     std::size_t pos_ = 0;
     std::size_t index_ = 0;
     bool started_ = false;
-    // For each line that may be a key line, how many lines after it may be value lines.
-    std::vector<std::uint32_t> valueLines_;
 };
 
-// Groups of items whose names are the same without regard to case, each in the order of the
-// items: found by sorting the items' positions by the hashes of their folded names, so that it
-// costs eight bytes an item, however many there are and however long their names.
+// Merges the items whose names are the same without regard to case into the first of them, in
+// the order of the items. A filter of two bits per name seen (two bytes an item) finds the few
+// names that may come again; only the items with those names' hashes are sorted and compared.
 template <typename Items, typename NameOf, typename Merge>
 void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
     if (items.size() < 2) {
         return;
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> order; // hash, position
-    order.reserve(items.size());
+    const auto hashOf = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(
+            std::hash<std::string>{}(foldedRegName(nameOf(items[i]))));
+    };
+    std::size_t bits = 64;
+    while (bits < 16 * items.size()) {
+        bits *= 2;
+    }
+    std::vector<bool> seen(bits, false);
+    std::vector<std::uint64_t> again; // hashes of names that may have come before
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string folded = foldedRegName(nameOf(items[i]));
-        order.emplace_back(static_cast<std::uint32_t>(std::hash<std::string>{}(folded)),
-                           static_cast<std::uint32_t>(i));
+        const std::uint64_t hash = hashOf(i);
+        const std::size_t a = hash & (bits - 1);
+        const std::size_t b = (hash >> 32 ^ hash * 0x9E3779B97F4A7C15u) & (bits - 1);
+        if (seen[a] && seen[b]) {
+            again.push_back(hash);
+        }
+        seen[a] = true;
+        seen[b] = true;
+    }
+    if (again.empty()) {
+        return;
+    }
+    seen = std::vector<bool>();
+    std::sort(again.begin(), again.end());
+    std::vector<std::pair<std::uint64_t, std::size_t>> order; // hash, position
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::uint64_t hash = hashOf(i);
+        if (std::binary_search(again.begin(), again.end(), hash)) {
+            order.emplace_back(hash, i);
+        }
     }
     std::sort(order.begin(), order.end());
     std::vector<bool> merged(items.size(), false);
@@ -382,12 +513,12 @@ void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
         }
         // Within a run of equal hashes, each first item takes in the later ones of its name.
         for (std::size_t i = run; i < end; ++i) {
-            const std::uint32_t first = order[i].second;
+            const std::size_t first = order[i].second;
             if (merged[first]) {
                 continue;
             }
             for (std::size_t j = i + 1; j < end; ++j) {
-                const std::uint32_t later = order[j].second;
+                const std::size_t later = order[j].second;
                 if (!merged[later] && sameRegName(nameOf(items[first]), nameOf(items[later]))) {
                     merge(items[first], items[later]);
                     merged[later] = true;
@@ -469,9 +600,7 @@ bool quotableText(const RegValue& value, std::string& text) {
 // and no more than about a block is held at once.
 class Pieces {
 public:
-    explicit Pieces(const std::function<void(std::string_view)>& out) : out_(out) {
-        text_.reserve(Block + 1024);
-    }
+    explicit Pieces(const std::function<void(std::string_view)>& out) : out_(out) {}
     std::string& text() { return text_; }
     void lineEnded() {
         if (text_.size() >= Block) {
@@ -492,7 +621,7 @@ private:
     std::string text_;
 };
 
-void appendHex(Pieces& pieces, std::size_t lineStart, const std::vector<std::uint8_t>& bytes) {
+void appendHex(Pieces& pieces, std::size_t lineStart, const RegData& bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string& out = pieces.text();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -571,20 +700,25 @@ const RegValue* RegKeyBlock::findValue(std::string_view valueName) const {
 }
 
 RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
-    std::string decoded;
-    RegFile file = Parser(decodeText(bytes, decoded)).parse();
-    mergeRepeatedNames(file);
-    return file;
+    ByteBlocks blocks{bytes};
+    return parse(std::move(blocks));
 }
 
 RegFile RegFile::parse(std::vector<std::uint8_t>&& bytes) {
+    ByteBlocks blocks;
+    blocks.push_back(std::move(bytes));
+    return parse(std::move(blocks));
+}
+
+RegFile RegFile::parse(ByteBlocks&& blocks) {
     RegFile file;
     {
-        const std::vector<std::uint8_t> text = std::move(bytes);
-        std::string decoded;
-        file = Parser(decodeText(text, decoded)).parse();
+        // The bytes go as they are decoded, the text as it is parsed, so that a large file is
+        // not held twice, nor beside all that was read from it.
+        ByteBlocks owned = std::move(blocks);
+        Text text(owned);
+        file = Parser(text).parse();
     }
-    // The text is gone before the merging needs its room.
     mergeRepeatedNames(file);
     return file;
 }

@@ -23,6 +23,9 @@ private:
     int line_;
 };
 
+// A file's bytes in the blocks it was read in.
+using ByteBlocks = std::vector<std::vector<std::uint8_t>>;
+
 struct RegKeyBlock {
     // The full key name as in its key line, "HKEY_CURRENT_USER\Software\Mnemora".
     std::string name;
@@ -47,8 +50,10 @@ struct RegFile {
 
     // Throws RegFileError.
     static RegFile parse(const std::vector<std::uint8_t>& bytes);
-    // The same, letting go of the bytes as soon as they are read, for a large file.
+    // The same, letting go of the bytes, and of the text made of them, as they are read, so that
+    // a large file is never held beside all that is read from it.
     static RegFile parse(std::vector<std::uint8_t>&& bytes);
+    static RegFile parse(ByteBlocks&& blocks);
 
     // UTF-16LE with a byte-order mark and CRLF line ends.
     std::vector<std::uint8_t> serialize() const;

@@ -83,12 +83,12 @@ bool RegFileKey::readFile() {
         return false;
     };
     try {
-        std::vector<std::uint8_t> bytes;
+        ByteBlocks blocks;
         FileStamp read;
-        const ReadResult result = readWholeFile(path_, bytes, maxBytes_, &read);
+        const ReadResult result = readWholeFile(path_, blocks, maxBytes_, &read);
         stamp_ = read;
         if (result == ReadResult::Read) {
-            file_ = RegFile::parse(std::move(bytes));
+            file_ = RegFile::parse(std::move(blocks));
         }
         return true;
     } catch (const NotRegularFile& e) {

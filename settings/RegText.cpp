@@ -229,7 +229,7 @@ std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
     return bytes;
 }
 
-std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes) {
+std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,7 @@ std::size_t utf16Length(std::string_view text);
 
 // UTF-16 little-endian bytes; a trailing odd byte is no code unit and is dropped.
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);
-std::u16string utf16FromLeBytes(const std::vector<std::uint8_t>& bytes);
+std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes);
 
 // Key and value names compare as the registry does, without regard to case: letters of ASCII,
 // Latin-1, Latin Extended-A (Hungarian ő and ű among them), Greek and Cyrillic fold to their

@@ -5,6 +5,62 @@
 
 #include "settings/RegText.h"
 
+#include <cstring>
+#include <stdexcept>
+
+RegData::RegData(const std::uint8_t* bytes, std::size_t size) {
+    if (size > UINT32_MAX) {
+        throw std::length_error("registry data larger than 4 GB");
+    }
+    size_ = static_cast<std::uint32_t>(size);
+    if (size <= InlineBytes) {
+        std::copy(bytes, bytes + size, bytes_);
+        return;
+    }
+    auto* copy = new std::uint8_t[size];
+    std::copy(bytes, bytes + size, copy);
+    std::memcpy(bytes_, &copy, sizeof copy);
+}
+
+RegData::RegData(RegData&& other) noexcept : size_(other.size_) {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.size_ = 0;
+}
+
+RegData& RegData::operator=(const RegData& other) {
+    if (this != &other) {
+        *this = RegData(other);
+    }
+    return *this;
+}
+
+RegData& RegData::operator=(RegData&& other) noexcept {
+    if (this != &other) {
+        release();
+        size_ = other.size_;
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+RegData::~RegData() {
+    release();
+}
+
+std::uint8_t* RegData::heap() const {
+    std::uint8_t* copy = nullptr;
+    std::memcpy(&copy, bytes_, sizeof copy);
+    return copy;
+}
+
+void RegData::release() {
+    if (size_ > InlineBytes) {
+        delete[] heap();
+    }
+    size_ = 0;
+}
+
 namespace {
 
 bool isStringType(std::uint32_t type) {
@@ -31,7 +87,7 @@ std::vector<std::uint8_t> stringData(const std::string& text) {
     return utf16leBytes(units);
 }
 
-std::size_t narrowDataSize(std::uint32_t type, const std::vector<std::uint8_t>& data) {
+std::size_t narrowDataSize(std::uint32_t type, std::span<const std::uint8_t> data) {
     if (!isStringType(type)) {
         return data.size();
     }
