@@ -140,14 +140,17 @@ struct PulseOutput::Connection {
     std::atomic<int> underflows = 0;
 
     // The rest: the output thread corks the stream after restAfterFrames of idle silence, and
-    // wake() uncorks it. Each wake is counted before `resting` is read, and the output thread
-    // sets `resting` before it reads the count, so that of a wake and a rest that meet, one
-    // always sees the other: a tone is never left behind a corked stream.
+    // wake() starts it again. Each wake is counted before `resting` is read, and the output
+    // thread sets `resting` before it reads the count, so that of a wake and a rest that meet,
+    // one always sees the other: a tone is never left behind a corked stream.
     int restAfterFrames = 0;
     int idleFrames = 0;          // output thread only
     std::uint64_t wakesSeen = 0; // output thread only
     std::atomic<std::uint64_t> wakes = 0;
     std::atomic<bool> resting = false;
+    // Woken, and to be uncorked once the server has the first sound after the rest: uncorked
+    // at once, the stream would find nothing to play, count an underrun and wait to fill up.
+    bool waking = false; // under the main loop's lock
 
     // The last states the callbacks saw, so that open() can wait for them with a deadline
     // without taking the main loop's lock.
@@ -231,13 +234,17 @@ struct PulseOutput::Connection {
                 return;
             bytes -= size;
         }
+        if (c->waking) {
+            c->waking = false;
+            forget(pulse().stream_cork(stream, 0, nullptr, nullptr));
+        }
         c->restWhenIdle(stream);
     }
 
     // On the output thread, under the main loop's lock. Corking is not the same as no longer
     // writing: the server would count that as underruns and wait to fill its buffer again.
     void restWhenIdle(pa_stream* idleStream) {
-        if (restAfterFrames <= 0 || idleFrames < restAfterFrames || resting)
+        if (restAfterFrames <= 0 || idleFrames < restAfterFrames || resting || waking)
             return;
         resting = true;
         if (wakes != wakesSeen) {
@@ -391,9 +398,9 @@ bool PulseOutput::wake() {
     const bool wasResting = c->resting;
     if (wasResting) {
         // What the server still holds is the silence from before the rest: it goes, so that
-        // the new sound is not queued behind it.
+        // the new sound is not queued behind it, and the server asks for sound at once.
         forget(pulse().stream_flush(c->stream, nullptr, nullptr));
-        forget(pulse().stream_cork(c->stream, 0, nullptr, nullptr));
+        c->waking = true;
         c->resting = false;
     }
     pulse().mainloop_unlock(c->mainloop);

@@ -3,7 +3,8 @@
 // Benchmark of the tone output against a private sound server: how long switching sound on
 // blocks the interface, how much the process grows, whether the first tone is heard, the
 // latency the server reports, note-on to sound at the sink's monitor, and drop-outs over many
-// tones. Each run is a fresh process.
+// tones; then the process's processor use while sound is on and the game idle, and the tones
+// after the stream has rested. Each run is a fresh process.
 //
 //   bench_tone [options]             runs of the game's tones, then the SoundFonts compared
 //     --server pulseaudio|pipewire   the sound server (pulseaudio)
@@ -14,6 +15,8 @@
 //     --target-ms X --minreq-ms X    the stream's buffering (the program's own when absent)
 //     --prebuf-ms X --no-adjust      pre-buffering; the sink's own latency left alone
 //     --record-ms N                  how often the monitor's recording is delivered (10)
+//     --rest-ms X                    idle time before the stream rests; 0: it never does
+//     --rests N                      tones after a rest, each run (3)
 //     --list-gaps                    each drop-out's length and place in its tone, on stderr
 //     --reference                    the same tones from a plain client (pacat) instead, with
 //                                    the same buffering: the server's own drop-outs
@@ -32,6 +35,8 @@
 #include <QAction>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +70,14 @@ long memoryKb(const char* field) {
         if (line.startsWith(prefix))
             return line.mid(prefix.size()).trimmed().split(' ').front().toLong();
     return -1;
+}
+
+// The processor time this process has used, in seconds.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The latencies the server reports for the one stream of a kind ("sink-inputs" or
@@ -121,6 +134,21 @@ std::size_t soundFrom(const std::vector<float>& samples, std::size_t from, std::
     return std::string::npos;
 }
 
+// Records while a pad is held for `onMs`; returns how long after `press` the first sound after
+// `from` reached this process, or -1. That includes the recording's own delivery, so it is an
+// upper bound that compares tones with one another.
+double holdAndTimeTheSound(MonitorRecorder& recorder, std::size_t from, Clock::time_point press,
+                           int onMs) {
+    const std::size_t held = recorder.samples().size() + MonitorRecorder::Rate / 1000 * onMs;
+    double heardMs = -1;
+    recorder.recordUntil([&](const std::vector<float>& s) {
+        if (heardMs < 0 && soundFrom(s, from, s.size()) != std::string::npos)
+            heardMs = millisecondsSince(press);
+        return s.size() >= held;
+    });
+    return heardMs;
+}
+
 struct RunOptions {
     std::string soundFont;
     int tones = 100;
@@ -129,6 +157,7 @@ struct RunOptions {
     bool realtime = true;
     int recordMs = 10;
     bool listGaps = false;
+    int rests = 3;
     PulseOutput::Buffering buffering = FluidSynthPort::defaultBuffering();
 };
 
@@ -203,6 +232,7 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     int gaps = 0;
     int unheard = 0;
     std::vector<double> toneLatencies;
+    std::vector<double> heardLatencies;
     double slowestPressMs = 0;
     for (int tone = 0; tone < run.tones; ++tone) {
         PadPanel* pad = form.Pads[static_cast<std::size_t>(1 + tone % PadCount)];
@@ -211,7 +241,9 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         const Clock::time_point press = Clock::now();
         form.PressPad(pad);
         slowestPressMs = std::max(slowestPressMs, millisecondsSince(press));
-        recorder.recordFor(run.onMs / 1000.0);
+        if (const double heardMs = holdAndTimeTheSound(recorder, noteOnAt, press, run.onMs);
+            heardMs >= 0)
+            heardLatencies.push_back(heardMs);
         form.ReleasePad(pad);
         recorder.recordFor(run.offMs / 1000.0);
         // The tone is looked for until the next one would begin.
@@ -239,17 +271,77 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     const long rssPlaying = memoryKb("VmRSS");
     const long hwmPlaying = memoryKb("VmHWM");
 
+    // Sound on and the game idle: the stream rests, or with resting off plays silence on.
+    const bool rests = run.buffering.restAfterFrames > 0;
+    const auto untilRest = [&] {
+        const Clock::time_point start = Clock::now();
+        if (!rests)
+            return recorder.recordFor(2.5);
+        while (!port->resting() && millisecondsSince(start) < 10000)
+            recorder.recordFor(0.05);
+        return port->resting();
+    };
+    bool rested = untilRest();
+    const double cpuBefore = cpuSeconds();
+    const Clock::time_point idleFrom = Clock::now();
+    recorder.recordFor(3);
+    const double idleCpuPercent =
+        100 * (cpuSeconds() - cpuBefore) / (millisecondsSince(idleFrom) / 1000);
+
+    // Tones after a rest: note-on to sound, a scrap of sound while resting, drop-outs.
+    std::vector<double> restLatencies;
+    std::vector<double> restHeardLatencies;
+    int restGaps = 0;
+    int restUnheard = 0;
+    int restScraps = 0;
+    int restsReached = rested ? 1 : 0;
+    const int underflowsBefore = port->underflows();
+    for (int tone = 0; tone < run.rests && rested; ++tone) {
+        recorder.takeAvailable();
+        const std::size_t restFrom = recorder.samples().size();
+        recorder.recordFor(0.2);
+        recorder.takeAvailable();
+        const std::size_t noteOnAt = recorder.samples().size();
+        restScraps += soundFrom(recorder.samples(), restFrom, noteOnAt) != std::string::npos;
+        PadPanel* pad = form.Pads[static_cast<std::size_t>(1 + tone % PadCount)];
+        const Clock::time_point press = Clock::now();
+        form.PressPad(pad);
+        if (const double heardMs = holdAndTimeTheSound(recorder, noteOnAt, press, run.onMs);
+            heardMs >= 0)
+            restHeardLatencies.push_back(heardMs);
+        form.ReleasePad(pad);
+        recorder.recordFor(run.offMs / 1000.0);
+        const std::vector<float>& heard = recorder.samples();
+        const std::size_t limit = heard.size();
+        const std::size_t start = soundFrom(heard, noteOnAt, limit);
+        if (start == std::string::npos) {
+            ++restUnheard;
+        } else {
+            restLatencies.push_back((start - noteOnAt) * 1000.0 / MonitorRecorder::Rate);
+            std::size_t end = limit;
+            while (end > start && std::abs(heard[end - 1]) <= 0.01f)
+                --end;
+            restGaps += dropOuts(heard, start, end, run.listGaps);
+        }
+        rested = untilRest();
+        restsReached += rested ? 1 : 0;
+    }
+
     std::printf("RESULT open_ms=%.2f construct_ms=%.2f ready_ms=%.1f first_tone_heard=%d "
                 "slowest_press_ms=%.2f "
                 "rss_ready_kb=%ld rss_playing_kb=%ld hwm_kb=%ld buffer_ms=%.2f "
                 "pa_buffer_latency_us=%ld pa_sink_latency_us=%ld capture_buffer_latency_us=%ld "
                 "capture_source_latency_us=%ld tones=%d unheard=%d gaps=%d underflows=%d "
-                "noteon_to_monitor_ms=%.1f\n",
+                "noteon_to_monitor_ms=%.1f noteon_to_heard_ms=%.1f idle_cpu_pct=%.2f rests=%d "
+                "rest_tones=%zu rest_unheard=%d rest_scraps=%d rest_gaps=%d rest_underflows=%d "
+                "rest_noteon_to_monitor_ms=%.1f rest_noteon_to_heard_ms=%.1f\n",
                 openMs, constructMs, readyMs, firstToneHeard ? 1 : 0, slowestPressMs,
                 rssReady - rssBefore, rssPlaying - rssBefore, hwmPlaying - hwmBefore,
                 port->bufferSeconds() * 1000, latency.first, latency.second, capture.first,
-                capture.second, run.tones, unheard, gaps, port->underflows(),
-                median(toneLatencies));
+                capture.second, run.tones, unheard, gaps, underflowsBefore, median(toneLatencies),
+                median(heardLatencies), idleCpuPercent, restsReached, restLatencies.size(),
+                restUnheard, restScraps, restGaps, port->underflows() - underflowsBefore,
+                median(restLatencies), median(restHeardLatencies));
     form.close();
     return 0;
 }
@@ -443,7 +535,7 @@ int runAll(int argc, char** argv) {
     // The options each run is given: everything after the program's name but the parent's own.
     QStringList forwarded;
     for (const char* name : {"--tones", "--on-ms", "--off-ms", "--target-ms", "--minreq-ms",
-                             "--prebuf-ms", "--record-ms"}) {
+                             "--prebuf-ms", "--record-ms", "--rest-ms", "--rests"}) {
         const QString option = QString::fromLatin1(name);
         const QString value = argumentAfter(arguments, option, QString());
         if (!value.isEmpty())
@@ -517,6 +609,10 @@ RunOptions runOptions(int argc, char** argv) {
             run.buffering.prebufferFrames = frames(value);
         else if (option == "--record-ms")
             run.recordMs = std::atoi(value);
+        else if (option == "--rest-ms")
+            run.buffering.restAfterFrames = frames(value);
+        else if (option == "--rests")
+            run.rests = std::atoi(value);
         else if (option == "--no-rt")
             run.realtime = false;
         else if (option == "--no-adjust")
