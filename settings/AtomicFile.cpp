@@ -23,14 +23,6 @@ namespace {
     throw FileError(systemMessage(error));
 }
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Closes a descriptor when it goes out of scope, unless released.
 class FileDescriptor {
 public:
@@ -128,6 +120,14 @@ std::size_t readSome(int fd, std::uint8_t* buffer, std::size_t size) {
 }
 
 } // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string sizeInWords(std::uint64_t bytes) {
     if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {

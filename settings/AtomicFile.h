@@ -74,6 +74,9 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::u
 
 bool fileExists(const std::string& path);
 
+// The folder a path is in: "." for a bare name, "/" for a name at the root.
+std::string folderOf(const std::string& path);
+
 // Creates the folder and any missing parents (mode 0700, as for a user's config folders).
 void makeFolders(const std::string& folder);
 

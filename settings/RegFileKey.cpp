@@ -27,14 +27,6 @@ std::string withoutTrailingSlashes(std::string path) {
 // Where the file would be for a user with a home folder, for the message to one without.
 constexpr const char* HomelessPath = "~/.config/mnemora/settings.reg";
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 RegFileKey::RegFileKey(std::string filePath) : path_(std::move(filePath)) {}

@@ -53,6 +53,25 @@ Decoded decodeUtf8(std::string_view text, std::size_t pos) {
     return {cp, length};
 }
 
+// The UTF-16 code units of UTF-8 text, each handed to `unit` in order; a byte that starts no
+// valid sequence becomes U+FFFD.
+template <class Unit> void forEachUtf16Unit(std::string_view text, Unit unit) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto [cp, length] = decodeUtf8(text, pos);
+        if (length == 0) {
+            cp = Replacement;
+            length = 1;
+        }
+        if (cp >= 0x10000) {
+            unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            unit(static_cast<char16_t>(cp));
+        }
+        pos += length;
+    }
+}
+
 // The capital of a letter in the scripts the registry's users here are likely to type.
 char32_t foldCase(char32_t cp) {
     if (cp >= U'a' && cp <= U'z') {
@@ -77,15 +96,6 @@ char32_t foldCase(char32_t cp) {
         }
         const bool isSmall = oddCapitals ? (cp % 2 == 0) : (cp % 2 == 1);
         return isSmall ? cp - 1 : cp;
-    }
-    if (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) {
-        return cp - 0x20;
-    }
-    if (cp >= 0x430 && cp <= 0x44F) {
-        return cp - 0x20;
-    }
-    if (cp >= 0x450 && cp <= 0x45F) {
-        return cp - 0x50;
     }
     return cp;
 }
@@ -120,20 +130,7 @@ bool isLowSurrogate(char16_t unit) {
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto [cp, length] = decodeUtf8(text, pos);
-        if (length == 0) {
-            cp = Replacement;
-            length = 1;
-        }
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        pos += length;
-    }
+    forEachUtf16Unit(text, [&](char16_t unit) { out += unit; });
     return out;
 }
 
@@ -189,33 +186,15 @@ std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
 }
 
 void appendUtf16le(std::vector<std::uint8_t>& bytes, std::string_view text) {
-    const auto unit = [&](char32_t u) {
-        bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((u >> 8) & 0xFF));
-    };
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto [cp, length] = decodeUtf8(text, pos);
-        if (length == 0) {
-            cp = Replacement;
-            length = 1;
-        }
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
-        }
-        pos += length;
-    }
+    forEachUtf16Unit(text, [&](char16_t unit) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    });
 }
 
 std::size_t utf16Length(std::string_view text) {
     std::size_t units = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto [cp, length] = decodeUtf8(text, pos);
-        units += cp >= 0x10000 ? 2 : 1;
-        pos += length == 0 ? 1 : length;
-    }
+    forEachUtf16Unit(text, [&](char16_t) { ++units; });
     return units;
 }
 

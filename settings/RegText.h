@@ -36,8 +36,9 @@ std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);
 std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes);
 
 // Key and value names compare as the registry does, without regard to case: letters of ASCII,
-// Latin-1, Latin Extended-A (Hungarian ő and ű among them), Greek and Cyrillic fold to their
-// capitals; everything else compares as it is.
+// Latin-1 and Latin Extended-A (Hungarian ő and ű among them) fold to their capitals; everything
+// else compares as it is. The game's own names are ASCII, and regedit never writes two names
+// that differ in case only, so the Latin letters that Hungarian users type are enough.
 bool sameRegName(std::string_view a, std::string_view b);
 // The name with every letter folded as sameRegName folds it: two names are the same for
 // sameRegName exactly when their folded forms are equal, so the folded form can key a hash.

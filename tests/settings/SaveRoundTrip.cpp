@@ -124,9 +124,9 @@ ino_t inodeOf(const std::string& path) {
 
 // The letters that names and texts are made of: those a reader or writer may treat specially
 // (quotes, backslashes, brackets, '@', '=', ';', spaces and tabs that trimming could take),
-// letters whose capitals fold (Hungarian, German, Greek final sigma, Cyrillic, the Turkish i's,
-// the long s), and characters beyond the first plane, byte-order marks, C1 controls, the line
-// separator, non-characters and other controls.
+// letters whose capitals fold or do not (Hungarian, German, Greek final sigma, Cyrillic, the
+// Turkish i's, the long s), and characters beyond the first plane, byte-order marks, C1 controls,
+// the line separator, non-characters and other controls.
 constexpr char32_t Letters[] = {
     U'a',  U'Z',   U'0',    U'9',   U' ',   U'\t',  U'"',  U'\\',  U'@',  U'=',  U'[',  U']',
     U';',  U'-',   U',',    U':',   U'/',   U'.',   0xE9,  0xC9,   0x151, 0x150, 0x171, 0x170,
