@@ -64,9 +64,10 @@ public:
     std::string targetPath() const;
     std::string backupPath() const { return targetPath() + ".bak"; }
     std::string readProblem() const override { return readProblem_; }
-    // True when the next save keeps the stored file as backupPath() first.
+    // True when the next save keeps the stored file as backupPath() first. The game only asks
+    // for a backup; the round-trip tests check that the key decided one exactly when due.
     bool backupPending() const { return backup_; }
-    // Saving without the flushes to disk, for measuring the rest of the work.
+    // Saving without the flushes to disk, for the benchmarks that measure the rest of the work.
     void setFlushToDisk(bool flush) { flush_ = flush; }
 
     bool openKeyReadOnly(const std::string& path) override;

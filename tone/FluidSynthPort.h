@@ -88,6 +88,10 @@ public:
     // sending thread); at most once per opening.
     void setFailureHandler(std::function<void()> handler) override;
 
+    // What the game never asks but the suites and benchmarks must see, with the real synthesizer
+    // and the real sound server rather than a stand-in: its state, its output and its drop-outs,
+    // and (without audio) its sound itself, rendered offline.
+
     // True once the synthesizer plays: the output open and the SoundFont loaded.
     bool ready() const;
     // True once an opening has failed in the background.
@@ -153,6 +157,8 @@ private:
     // goes.
     std::atomic<void*> playing_ = nullptr;
     MessageQueue queue_; // sent while playing, applied by the output thread
-    // When the output last rendered a block of the synthesizer, in steady-clock milliseconds.
+    // When the output last rendered a block of the synthesizer, in steady-clock milliseconds. A
+    // stall is told from it here rather than in PulseOutput, since FluidSynth's own ALSA driver
+    // renders through this port too.
     std::atomic<std::int64_t> lastBlock_ = 0;
 };

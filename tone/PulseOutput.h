@@ -51,7 +51,8 @@ public:
     // Whether the stream rests.
     bool resting() const;
 
-    // The server's underruns of this stream since it opened.
+    // The server's underruns of this stream since it opened, which the drop-out benchmark and
+    // the end-to-end tests count.
     int underflows() const;
 
 private:
