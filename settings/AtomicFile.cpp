@@ -207,51 +207,6 @@ FileDescriptor openRegular(const std::string& path, struct stat& info) {
 
 } // namespace
 
-ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                         std::uint64_t maxBytes, FileStamp* stamp) {
-    bytes.clear();
-    if (stamp != nullptr) {
-        *stamp = {};
-    }
-    struct stat info {};
-    FileDescriptor file = openRegular(path, info);
-    if (file.get() < 0) {
-        return ReadResult::Missing;
-    }
-    if (stamp != nullptr) {
-        *stamp = stampFrom(info);
-    }
-    const auto tooLarge = [&] {
-        bytes.clear();
-        bytes.shrink_to_fit();
-        throw FileTooLarge("the file is larger than " + sizeInWords(maxBytes));
-    };
-    if (info.st_size > 0) {
-        if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-            tooLarge();
-        }
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::uint8_t buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWith(errno);
-        }
-        if (n == 0) {
-            return ReadResult::Read;
-        }
-        // A file that grows while it is read is held to the same limit.
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            tooLarge();
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-}
-
 ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
                          std::uint64_t maxBytes, FileStamp* stamp) {
     constexpr std::size_t BlockBytes = 1u << 20;

@@ -61,14 +61,11 @@ FileStamp stampOf(const std::string& path);
 
 enum class ReadResult { Read, Missing };
 
+// The file in blocks of a megabyte, so that a reader can let go of each once it has read it.
 // Missing only when the file does not exist; throws NotRegularFile for anything but a regular
 // file, FileNotReadable when permissions forbid it, FileError when it cannot be read otherwise,
 // and FileTooLarge when it holds more than maxBytes. The stamp, when asked for, is that of the
 // file read (exists false when Missing).
-ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
-                         std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
-
-// The same in blocks of a megabyte, so that a reader can let go of each once it has read it.
 ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
                          std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
 

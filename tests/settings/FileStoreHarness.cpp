@@ -50,7 +50,7 @@ public:
 private:
     RegFile load() const {
         std::vector<std::uint8_t> bytes;
-        if (readWholeFile(config_.settingsPath(), bytes) == ReadResult::Missing) {
+        if (readFileBytes(config_.settingsPath(), bytes) == ReadResult::Missing) {
             return {};
         }
         return RegFile::parse(bytes);

@@ -42,7 +42,7 @@ Bytes utf16File(std::string_view text) {
 
 Bytes contentsOf(const std::string& path) {
     Bytes bytes;
-    EXPECT_EQ(readWholeFile(path, bytes), ReadResult::Read) << path;
+    EXPECT_EQ(readFileBytes(path, bytes), ReadResult::Read) << path;
     return bytes;
 }
 

@@ -39,3 +39,12 @@ TempConfig::~TempConfig() {
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
 }
+
+ReadResult readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::vector<std::vector<std::uint8_t>> blocks;
+    const ReadResult result = readWholeFile(path, blocks);
+    bytes.clear();
+    for (const std::vector<std::uint8_t>& block : blocks)
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    return result;
+}
