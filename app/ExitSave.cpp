@@ -5,7 +5,11 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -13,16 +17,34 @@ namespace {
 // True while an ExitTimeSave lives, that is while main() runs the program.
 bool watching = false;
 
-// Qt's X11 connection ends the process with exit(1) when the connection to the X server
-// breaks, from inside the event loop: the window is never closed and FormDestroy never runs.
-// Handlers registered with atexit still run then, before the libraries' own clean-up, so the
-// settings and this run's results are saved here. After an ordinary end of main() the instance
-// is gone and nothing happens.
+// An exit() from elsewhere neither closes the window nor runs FormDestroy, so the settings and
+// this run's results are saved here, with errors going to standard error. After an ordinary end
+// of main() the instance is gone and nothing happens.
 void saveAtAnUnexpectedExit() {
     if (!watching || !MainForm || MainForm->formDestroyed())
         return;
     ErrorBox::setMode(ErrorBox::Mode::StandardError);
     ErrorBox::guard([] { MainForm->SaveSettings(); });
+}
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Qt's X11 connection ends the process with exit(1) when the connection to the X server breaks,
+// from inside the event loop or from inside a call that needed the server, and says so first.
+// exit() would tear the libraries down before it came to the save registered with atexit: Qt's
+// D-Bus thread, among others, is stopped and waited for without a time limit, and a thread busy
+// on a bus that is slow to answer then keeps the game from both saving and ending. So the
+// settings are saved as the message comes, while everything is still in place, and the
+// process ends at once with the status that Qt would have given it.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    previousMessageHandler(type, context, text);
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!watching || !app || QThread::currentThread() != app->thread() ||
+        !text.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    saveAtAnUnexpectedExit();
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -44,7 +66,10 @@ void ignoreSignalsOfFailedWrites() {
 }
 
 ExitTimeSave::ExitTimeSave() {
-    static const bool registered = std::atexit(saveAtAnUnexpectedExit) == 0;
+    static const bool registered = [] {
+        previousMessageHandler = qInstallMessageHandler(onQtMessage);
+        return std::atexit(saveAtAnUnexpectedExit) == 0;
+    }();
     watching = registered;
 }
 

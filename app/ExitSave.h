@@ -9,8 +9,9 @@
 // when standard error is a pipe nobody reads. Nothing to do where these signals do not exist.
 void ignoreSignalsOfFailedWrites();
 
-// While it lives, an exit() from elsewhere (Qt's, when the X server connection breaks) still
-// saves the settings of a main window that was not closed, its errors going to standard error.
+// While it lives, an exit() from elsewhere still saves the settings of a main window that was
+// not closed, its errors going to standard error; when Qt reports that the X server connection
+// broke, the save comes at once and the program ends with Qt's status.
 // One instance, made by main() once the application object exists.
 class ExitTimeSave {
 public:
