@@ -51,8 +51,10 @@ public:
         return kind_ == Kind::PipeWire ? QStringLiteral("PipeWire") : QStringLiteral("PulseAudio");
     }
 
-    // Starts the server and waits until it answers. Returns why it could not, or empty.
-    QString start(int timeoutMs = 20000) {
+    // Starts the server and waits until it answers. Returns why it could not, or empty. On a
+    // machine kept busy, PipeWire's three servers and their bus took more than 20 s to start
+    // and take the null sink: the test would then be skipped.
+    QString start(int timeoutMs = 60000) {
         const QStringList tools =
             kind_ == Kind::PipeWire
                 ? QStringList{QStringLiteral("pipewire"),    QStringLiteral("pipewire-pulse"),
@@ -112,9 +114,14 @@ public:
             return name() + QStringLiteral(" did not answer in time");
         if (kind_ == Kind::PipeWire) {
             // PipeWire has no sink of its own here: the null sink is made and chosen.
-            pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                   QStringLiteral("sink_name=%1").arg(QString::fromLatin1(SinkName))});
+            bool made = false;
             while (!deadline.hasExpired()) {
+                if (!made)
+                    made =
+                        !pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=%1").arg(QString::fromLatin1(SinkName))})
+                             .trimmed()
+                             .isEmpty();
                 pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(SinkName)});
                 if (pactl({QStringLiteral("get-default-sink")}).trimmed() ==
                     QString::fromLatin1(SinkName))
