@@ -102,28 +102,17 @@ std::pair<long, long> streamLatency(const char* kind, const QString& owner) {
     return {-1, -1};
 }
 
-// Stretches of exact silence, at least 1 ms long, in a sounding stretch.
-// With `list`, each is described on stderr: its length and where in the tone it fell.
+// Drop-outs of 1 ms or more in a sounding stretch. With `list`, each is described on stderr: its
+// length and where in the tone it fell.
 int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to, bool list) {
-    constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
-    int count = 0;
-    std::size_t run = 0;
-    for (std::size_t i = from; i < to && i < samples.size(); ++i) {
-        if (samples[i] == 0.0f) {
-            ++run;
-            continue;
-        }
-        if (run >= Shortest) {
-            ++count;
+    constexpr double Rate = MonitorRecorder::Rate;
+    return AudioAnalysis::dropOuts(
+        samples, from, to, MonitorRecorder::Rate / 1000, [&](std::size_t length, std::size_t at) {
             if (list)
                 std::fprintf(stderr, "gap of %.1f ms at %.1f ms into a tone of %.1f ms\n",
-                             run * 1000.0 / MonitorRecorder::Rate,
-                             (i - run - from) * 1000.0 / MonitorRecorder::Rate,
-                             (to - from) * 1000.0 / MonitorRecorder::Rate);
-        }
-        run = 0;
-    }
-    return count;
+                             length * 1000.0 / Rate, at * 1000.0 / Rate,
+                             (to - from) * 1000.0 / Rate);
+        });
 }
 
 // Where sound first begins at or after `from` (a sample above the threshold), or npos.

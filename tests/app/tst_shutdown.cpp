@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -138,6 +139,22 @@ QProcessEnvironment programEnvironment(const Config& config) {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.configHome());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return environment;
+}
+
+// Starts a private X server on a display it picks itself (-displayfd 1: it writes the number on
+// standard output) and returns that number; empty when it gave none within 20 s.
+QByteArray startXServer(QProcess& server, const QString& xvfb) {
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    if (!server.waitForStarted())
+        return {};
+    const QDeadlineTimer deadline(20000);
+    while (!server.canReadLine() && server.state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    return server.readLine().trimmed();
 }
 
 } // namespace
@@ -500,13 +517,7 @@ void ShutdownTest::standardErrorWithoutAReaderStillSavesTheSettings() {
     if (xvfb.isEmpty())
         QSKIP("Xvfb is not installed (Debian package xvfb)");
     QProcess server;
-    server.start(xvfb,
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 20000);
-    const QByteArray display = server.readLine().trimmed();
+    const QByteArray display = startXServer(server, xvfb);
     QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
 
     config.storeValues(StoredTable);
@@ -633,14 +644,7 @@ void ShutdownTest::brokenXConnectionStillSavesTheSettings() {
     if (xvfb.isEmpty())
         QSKIP("Xvfb is not installed (Debian package xvfb)");
     QProcess server;
-    // -displayfd 1: the server picks a free display and writes its number on standard output.
-    server.start(xvfb,
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    QVERIFY(server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning, 20000);
-    const QByteArray display = server.readLine().trimmed();
+    const QByteArray display = startXServer(server, xvfb);
     QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
 
     Config config;

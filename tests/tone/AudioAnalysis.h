@@ -24,6 +24,28 @@ inline bool allZero(std::span<const float> samples) {
     return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
 }
 
+// Stretches of exact silence at least `shortest` samples long between `from` and `to`: drop-outs,
+// heard as clicks, when they fall inside a tone. Each is also handed to `seen` as its length and
+// its start, counted from `from`.
+template <class Seen>
+int dropOuts(std::span<const float> samples, std::size_t from, std::size_t to, std::size_t shortest,
+             Seen seen) {
+    int count = 0;
+    std::size_t run = 0;
+    for (std::size_t i = from; i < to && i < samples.size(); ++i) {
+        if (samples[i] == 0.0f) {
+            ++run;
+            continue;
+        }
+        if (run >= shortest) {
+            ++count;
+            seen(run, i - run - from);
+        }
+        run = 0;
+    }
+    return count;
+}
+
 inline double keyFrequency(int key) {
     return 440.0 * std::pow(2.0, (key - 69) / 12.0);
 }

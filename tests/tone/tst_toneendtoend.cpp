@@ -42,21 +42,10 @@ bool endsInSilence(const std::vector<float>& samples, std::size_t length) {
     return samples.size() >= length && AudioAnalysis::allZero(std::span(samples).last(length));
 }
 
-// Stretches of exact silence at least 1 ms long between `from` and `to`: drop-outs, heard as
-// clicks, when they fall inside a tone.
+// Drop-outs of 1 ms or more between `from` and `to`.
 int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
-    int count = 0;
-    std::size_t run = 0;
-    for (std::size_t i = from; i < to && i < samples.size(); ++i) {
-        if (samples[i] == 0.0f) {
-            ++run;
-            continue;
-        }
-        count += run >= Shortest ? 1 : 0;
-        run = 0;
-    }
-    return count;
+    return AudioAnalysis::dropOuts(samples, from, to, MonitorRecorder::Rate / 1000,
+                                   [](std::size_t, std::size_t) {});
 }
 
 // Whether the server lists the game's stream as corked.
