@@ -42,21 +42,25 @@ bool endsInSilence(const std::vector<float>& samples, std::size_t length) {
     return samples.size() >= length && AudioAnalysis::allZero(std::span(samples).last(length));
 }
 
-// Stretches of exact silence at least 1 ms long between `from` and `to`: drop-outs, heard as
-// clicks, when they fall inside a tone.
-int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+// Stretches of exact silence at least 1 ms long between `from` and `to`, as "length at time"
+// in milliseconds after `from`: drop-outs, heard as clicks, when they fall inside a tone.
+QStringList dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     constexpr std::size_t Shortest = MonitorRecorder::Rate / 1000;
-    int count = 0;
+    constexpr double Ms = 1000.0 / MonitorRecorder::Rate;
+    QStringList found;
     std::size_t run = 0;
     for (std::size_t i = from; i < to && i < samples.size(); ++i) {
         if (samples[i] == 0.0f) {
             ++run;
             continue;
         }
-        count += run >= Shortest ? 1 : 0;
+        if (run >= Shortest)
+            found << QStringLiteral("%1 ms at %2 ms")
+                         .arg(static_cast<double>(run) * Ms, 0, 'f', 1)
+                         .arg(static_cast<double>(i - run - from) * Ms, 0, 'f', 1);
         run = 0;
     }
-    return count;
+    return found;
 }
 
 // Whether the server lists the game's stream as corked.
@@ -278,7 +282,9 @@ private slots:
         QVERIFY2(start < releaseAt, "the tone after the rest is not heard while the pad is held");
         // Looked for where the stream starts again: later in any tone, a busy machine can keep
         // the server from its sound for a moment.
-        QCOMPARE(dropOuts(heard, start, start + MonitorRecorder::Rate * 3 / 100), 0);
+        const QStringList gaps = dropOuts(heard, start, start + MonitorRecorder::Rate * 3 / 100);
+        QVERIFY2(gaps.isEmpty(),
+                 qPrintable(QStringLiteral("drop-outs as the tone starts: ") + gaps.join(", ")));
         const double pitch = AudioAnalysis::fundamental(
             std::span(heard).subspan(start + MonitorRecorder::Rate / 10, MonitorRecorder::Rate / 4),
             MonitorRecorder::Rate);
