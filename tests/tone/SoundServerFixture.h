@@ -84,10 +84,15 @@ public:
         // of it can be stopped at once.
         server_.setChildProcessModifier([] { setsid(); });
         if (kind_ == Kind::PipeWire) {
-            // WirePlumber needs a session bus; the bus ends when the three servers do.
+            // WirePlumber needs a session bus; the bus ends when the three servers do. The two
+            // clients start once PipeWire's socket is there: on a busy machine a WirePlumber
+            // that came first gave up, and without it no default sink was ever chosen.
             server_.start(QStringLiteral("dbus-run-session"),
                           {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
-                           QStringLiteral("pipewire & wireplumber & pipewire-pulse & wait")});
+                           QStringLiteral("pipewire & "
+                                          "while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do "
+                                          "sleep 0.05; done; "
+                                          "wireplumber & pipewire-pulse & wait")});
         } else {
             // As root the server needs all of these to run as a plain per-user one.
             server_.start(QStringLiteral("pulseaudio"),
@@ -130,7 +135,13 @@ public:
                     return stopped();
                 server_.waitForFinished(50);
             }
-            return QStringLiteral("PipeWire did not take the null sink in time");
+            return QStringLiteral("PipeWire did not take the null sink in time (%1; default "
+                                  "sink: %2; sinks: %3)")
+                .arg(made ? QStringLiteral("made") : QStringLiteral("not made"),
+                     pactl({QStringLiteral("get-default-sink")}).trimmed(),
+                     pactl(
+                         {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+                         .simplified());
         }
         return {};
     }

@@ -42,10 +42,18 @@ bool endsInSilence(const std::vector<float>& samples, std::size_t length) {
     return samples.size() >= length && AudioAnalysis::allZero(std::span(samples).last(length));
 }
 
-// Drop-outs of 1 ms or more between `from` and `to`.
-int dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    return AudioAnalysis::dropOuts(samples, from, to, MonitorRecorder::Rate / 1000,
-                                   [](std::size_t, std::size_t) {});
+// Stretches of exact silence at least 1 ms long between `from` and `to`, as "length at time"
+// in milliseconds after `from`: drop-outs, heard as clicks, when they fall inside a tone.
+QStringList dropOuts(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr double Ms = 1000.0 / MonitorRecorder::Rate;
+    QStringList found;
+    AudioAnalysis::dropOuts(samples, from, to, MonitorRecorder::Rate / 1000,
+                            [&](std::size_t length, std::size_t at) {
+                                found << QStringLiteral("%1 ms at %2 ms")
+                                             .arg(static_cast<double>(length) * Ms, 0, 'f', 1)
+                                             .arg(static_cast<double>(at) * Ms, 0, 'f', 1);
+                            });
+    return found;
 }
 
 // Whether the server lists the game's stream as corked.
@@ -267,7 +275,9 @@ private slots:
         QVERIFY2(start < releaseAt, "the tone after the rest is not heard while the pad is held");
         // Looked for where the stream starts again: later in any tone, a busy machine can keep
         // the server from its sound for a moment.
-        QCOMPARE(dropOuts(heard, start, start + MonitorRecorder::Rate * 3 / 100), 0);
+        const QStringList gaps = dropOuts(heard, start, start + MonitorRecorder::Rate * 3 / 100);
+        QVERIFY2(gaps.isEmpty(),
+                 qPrintable(QStringLiteral("drop-outs as the tone starts: ") + gaps.join(", ")));
         const double pitch = AudioAnalysis::fundamental(
             std::span(heard).subspan(start + MonitorRecorder::Rate / 10, MonitorRecorder::Rate / 4),
             MonitorRecorder::Rate);
