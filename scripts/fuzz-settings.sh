@@ -24,7 +24,7 @@ mkdir -p "$BUILD"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I. -Itests/settings
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
     -Wall -Wextra -Wpedantic -Wshadow -Werror)
-reader=(settings/RegText.cpp settings/RegValue.cpp settings/RegFile.cpp)
+reader=(settings/RegText.cpp settings/RegValue.cpp settings/RegFile.cpp settings/PageAllocator.cpp)
 "$compiler" "${flags[@]}" tests/fuzz/settings/RegFileFuzz.cpp "${reader[@]}" -o "$BUILD/regfile_fuzz"
 "$compiler" "${flags[@]}" tests/fuzz/settings/RegFileKeyFuzz.cpp tests/settings/SaveRoundTrip.cpp \
     "${reader[@]}" settings/AtomicFile.cpp settings/RegFileKey.cpp -o "$BUILD/regfilekey_fuzz"

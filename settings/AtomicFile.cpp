@@ -207,8 +207,8 @@ FileDescriptor openRegular(const std::string& path, struct stat& info) {
 
 } // namespace
 
-ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
-                         std::uint64_t maxBytes, FileStamp* stamp) {
+ReadResult readWholeFile(const std::string& path, ByteBlocks& blocks, std::uint64_t maxBytes,
+                         FileStamp* stamp) {
     constexpr std::size_t BlockBytes = 1u << 20;
     blocks.clear();
     if (stamp != nullptr) {
@@ -236,7 +236,7 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::u
         // takes a small block.
         const auto left =
             static_cast<std::uint64_t>(info.st_size) - std::min<std::uint64_t>(total, info.st_size);
-        std::vector<std::uint8_t> block(std::min<std::uint64_t>(BlockBytes, left + 1));
+        ByteBlock block(std::min<std::uint64_t>(BlockBytes, left + 1));
         const std::size_t n = readSome(file.get(), block.data(), block.size());
         if (n == 0) {
             return ReadResult::Read;

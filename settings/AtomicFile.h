@@ -5,6 +5,8 @@
 // following links, rotating backups, and the lock that one save at a time holds.
 #pragma once
 
+#include "settings/PageAllocator.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,7 +68,7 @@ enum class ReadResult { Read, Missing };
 // file, FileNotReadable when permissions forbid it, FileError when it cannot be read otherwise,
 // and FileTooLarge when it holds more than maxBytes. The stamp, when asked for, is that of the
 // file read (exists false when Missing).
-ReadResult readWholeFile(const std::string& path, std::vector<std::vector<std::uint8_t>>& blocks,
+ReadResult readWholeFile(const std::string& path, ByteBlocks& blocks,
                          std::uint64_t maxBytes = UINT64_MAX, FileStamp* stamp = nullptr);
 
 bool fileExists(const std::string& path);

@@ -21,9 +21,12 @@ constexpr std::size_t FoldWidth = 80;
 // The file's text is read in chunks of about this size, each of whole lines.
 constexpr std::size_t ChunkBytes = 1u << 20;
 
+// A key whose values may take this much room gets it all at once.
+constexpr std::size_t LargeKeyBytes = 1u << 20;
+
 // The first bytes of the blocks, however they are cut.
 std::uint8_t byteAt(const ByteBlocks& blocks, std::size_t at) {
-    for (const std::vector<std::uint8_t>& block : blocks) {
+    for (const ByteBlock& block : blocks) {
         if (at < block.size()) {
             return block[at];
         }
@@ -34,32 +37,32 @@ std::uint8_t byteAt(const ByteBlocks& blocks, std::size_t at) {
 
 std::size_t sizeOf(const ByteBlocks& blocks) {
     std::size_t size = 0;
-    for (const std::vector<std::uint8_t>& block : blocks) {
+    for (const ByteBlock& block : blocks) {
         size += block.size();
     }
     return size;
 }
 
-void letGo(std::vector<std::uint8_t>& block) {
-    std::vector<std::uint8_t>().swap(block);
+void letGo(ByteBlock& block) {
+    ByteBlock().swap(block);
 }
 
 // Adds a chunk of exactly the text's size and empties the text, which keeps its room for the
 // next one.
-void addChunk(std::vector<std::string>& chunks, std::string& text, std::size_t size) {
+void addChunk(std::vector<TextBlock>& chunks, TextBlock& text, std::size_t size) {
     chunks.emplace_back(text.data(), size);
     text.erase(0, size);
 }
 
 // UTF-8 bytes cut into chunks after line ends, each block let go of once it is cut.
-std::vector<std::string> utf8Chunks(ByteBlocks& blocks) {
-    std::vector<std::string> chunks;
-    std::string text;
-    for (std::vector<std::uint8_t>& block : blocks) {
+std::vector<TextBlock> utf8Chunks(ByteBlocks& blocks) {
+    std::vector<TextBlock> chunks;
+    TextBlock text;
+    for (ByteBlock& block : blocks) {
         text.append(reinterpret_cast<const char*>(block.data()), block.size());
         letGo(block);
         if (text.size() >= ChunkBytes) {
-            if (const std::size_t end = text.rfind('\n'); end != std::string::npos) {
+            if (const std::size_t end = text.rfind('\n'); end != TextBlock::npos) {
                 addChunk(chunks, text, end + 1);
             }
         }
@@ -73,13 +76,13 @@ std::vector<std::string> utf8Chunks(ByteBlocks& blocks) {
 
 // UTF-16LE text after its byte-order mark, as UTF-8 in chunks that end after line ends, each
 // block let go of once it is decoded.
-std::vector<std::string> utf16Chunks(ByteBlocks& blocks) {
+std::vector<TextBlock> utf16Chunks(ByteBlocks& blocks) {
     // The code units after the mark, however the blocks cut them; a trailing odd byte is none.
     bool release = true;
     const auto forEachUnit = [&](auto take) {
         std::size_t at = 0;
         int low = -1;
-        for (std::vector<std::uint8_t>& block : blocks) {
+        for (ByteBlock& block : blocks) {
             for (const std::uint8_t byte : block) {
                 if (at++ < 2) {
                     continue;
@@ -102,8 +105,8 @@ std::vector<std::string> utf16Chunks(ByteBlocks& blocks) {
         forEachUnit([&](char16_t unit) { line += unit == u'\n' ? 1 : 0; });
         throw RegFileError(line, "the UTF-16 text ends in half a character");
     }
-    std::vector<std::string> chunks;
-    std::string text;
+    std::vector<TextBlock> chunks;
+    TextBlock text;
     text.reserve(std::min(ChunkBytes, sizeOf(blocks) / 2) + 4);
     int line = 1;
     char16_t high = 0;
@@ -144,11 +147,24 @@ bool isSpace(char c);
 // The file's text in UTF-8, whatever its encoding, in chunks of whole lines (each but the last
 // ends with a line end), checked line by line before anything is parsed: the encoding first,
 // then carriage returns and zero characters, so that the first such line is the one reported,
-// wherever other faults are. The same pass counts the lines that may be values after each line
-// that may be a key.
+// wherever other faults are. The same pass measures what follows each line that may be a key.
+struct KeyExtent {
+    // Lines that may be values.
+    std::uint32_t valueLines = 0;
+    // Bytes up to the next line that may be a key, stopping at the largest count.
+    std::uint32_t bytes = 0;
+
+    // What the values read from these lines can take at most: a value line of n bytes holds a
+    // name and data of at most 2n bytes (a text, in two bytes a character, inside its quotes),
+    // and each value's type and sizes take up to 15 bytes more.
+    std::size_t valueBytesBound() const {
+        return 2 * std::size_t{bytes} + 15 * std::size_t{valueLines};
+    }
+};
+
 struct Text {
-    std::vector<std::string> chunks;
-    std::vector<std::uint32_t> valueLines;
+    std::vector<TextBlock> chunks;
+    std::vector<KeyExtent> keys;
 
     // Lets go of each block once it is decoded.
     explicit Text(ByteBlocks& blocks) {
@@ -165,14 +181,14 @@ private:
     void survey(bool checkUtf8) {
         std::optional<RegFileError> lineFault;
         std::size_t linesBefore = 0;
-        for (const std::string& chunk : chunks) {
+        for (const TextBlock& chunk : chunks) {
             if (checkUtf8 && !isValidUtf8(chunk)) {
                 // The first line with an invalid byte, so that the error names it.
                 std::size_t start = 0;
                 std::size_t line = linesBefore;
                 for (;; ++line) {
                     std::size_t end = chunk.find('\n', start);
-                    if (end == std::string::npos) {
+                    if (end == TextBlock::npos) {
                         end = chunk.size();
                     }
                     if (!isValidUtf8(std::string_view(chunk).substr(start, end - start))) {
@@ -191,10 +207,13 @@ private:
                     }
                     const char lead = first < size ? chunk[first] : '\0';
                     if (lead == '[') {
-                        valueLines.push_back(0);
-                    } else if ((lead == '"' || lead == '@') && !valueLines.empty()) {
-                        ++valueLines.back();
+                        keys.emplace_back();
+                    } else if ((lead == '"' || lead == '@') && !keys.empty()) {
+                        ++keys.back().valueLines;
                     }
+                }
+                if (!keys.empty() && keys.back().bytes < UINT32_MAX) {
+                    ++keys.back().bytes;
                 }
                 if (c == '\n') {
                     ++linesBefore;
@@ -273,7 +292,7 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 class Parser {
 public:
-    explicit Parser(Text& text) : chunks_(text.chunks), valueLines_(text.valueLines) {}
+    explicit Parser(Text& text) : chunks_(text.chunks), extents_(text.keys) {}
 
     // The keys and values in the order of their lines, names repeated as they come; merged
     // afterwards (mergeRepeatedNames), when the text is no longer needed.
@@ -284,9 +303,12 @@ public:
             throw RegFileError(1, "expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        // Room for every key line and for every value line under it, so that no vector grows
-        // by doubling: that would hold up to three times the values at once.
-        file.keys.reserve(valueLines_.size());
+        // Room for every key line and for all the values of a large key, so that nothing large
+        // is copied to grow: that would hold the values twice for a moment. Of a large room,
+        // taken from the system, only what is written takes memory, and what stays unused is
+        // given back at the key's end. A small key grows as it goes: its room would be taken
+        // from the heap, and what it gives back would be left in pieces there.
+        file.keys.reserve(extents_.size());
         RegKeyBlock* key = nullptr;
         std::string_view raw;
         while (nextLine(raw)) {
@@ -295,8 +317,14 @@ public:
                 continue;
             }
             if (line.front() == '[') {
+                if (key != nullptr) {
+                    key->values.shrinkToFit();
+                }
                 key = &keyLine(file, line);
-                key->values.reserve(valueLines_[file.keys.size() - 1]);
+                if (const std::size_t bound = extents_[file.keys.size() - 1].valueBytesBound();
+                    bound >= LargeKeyBytes) {
+                    key->values.reserve(bound);
+                }
             } else if (line.front() == '"' || line.front() == '@') {
                 if (key == nullptr) {
                     fail("a value before the first key line");
@@ -306,6 +334,9 @@ public:
                 fail("expected a key line '[...]', a value line or a comment");
             }
         }
+        if (key != nullptr) {
+            key->values.shrinkToFit();
+        }
         return file;
     }
 
@@ -314,7 +345,7 @@ private:
     bool nextLine(std::string_view& line) {
         // A chunk that is read through is let go of: nothing points into it any more.
         while (chunk_ < chunks_.size() && pos_ >= chunks_[chunk_].size()) {
-            std::string().swap(chunks_[chunk_]);
+            TextBlock().swap(chunks_[chunk_]);
             ++chunk_;
             pos_ = 0;
         }
@@ -424,7 +455,7 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        key.values.push_back(std::move(value));
+        key.values.add(value);
     }
 
     // Comma-separated bytes of two hex digits, continued on the next line after a backslash.
@@ -454,35 +485,40 @@ private:
         }
     }
 
-    std::vector<std::string>& chunks_;
-    // For each line that may be a key line, how many lines after it may be value lines.
-    const std::vector<std::uint32_t>& valueLines_;
+    std::vector<TextBlock>& chunks_;
+    // What follows each line that may be a key line.
+    const std::vector<KeyExtent>& extents_;
     std::size_t chunk_ = 0;
     std::size_t pos_ = 0;
     std::size_t index_ = 0;
     bool started_ = false;
 };
 
-// Merges the items whose names are the same without regard to case into the first of them, in
-// the order of the items. A filter of two bits per name seen (two bytes an item) finds the few
-// names that may come again; only the items with those names' hashes are sorted and compared.
-template <typename Items, typename NameOf, typename Merge>
-void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
-    if (items.size() < 2) {
-        return;
+// The items whose names are the same without regard to case, as pairs (first, later) of their
+// handles: each later item with the first of its name, the later ones of a first in their
+// order. forEach hands each item's handle and name to its argument, in the order of the items
+// and their handles; nameAt gives a handle's name. A filter of two bits per name seen (two bytes
+// an item) finds the few names that may come again; only the items with those names' hashes
+// are sorted and compared.
+using Repeats = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+template <typename ForEach, typename NameAt>
+Repeats repeatedNames(std::size_t count, ForEach forEach, NameAt nameAt) {
+    Repeats repeats;
+    if (count < 2) {
+        return repeats;
     }
-    const auto hashOf = [&](std::size_t i) {
-        return static_cast<std::uint64_t>(
-            std::hash<std::string>{}(foldedRegName(nameOf(items[i]))));
+    const auto hashOf = [](std::string_view name) {
+        return static_cast<std::uint64_t>(std::hash<std::string>{}(foldedRegName(name)));
     };
     std::size_t bits = 64;
-    while (bits < 16 * items.size()) {
+    while (bits < 16 * count) {
         bits *= 2;
     }
     std::vector<bool> seen(bits, false);
     std::vector<std::uint64_t> again; // hashes of names that may have come before
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::uint64_t hash = hashOf(i);
+    forEach([&](std::uint32_t, std::string_view name) {
+        const std::uint64_t hash = hashOf(name);
         const std::size_t a = hash & (bits - 1);
         const std::size_t b = (hash >> 32 ^ hash * 0x9E3779B97F4A7C15u) & (bits - 1);
         if (seen[a] && seen[b]) {
@@ -490,22 +526,21 @@ void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
         }
         seen[a] = true;
         seen[b] = true;
-    }
+    });
     if (again.empty()) {
-        return;
+        return repeats;
     }
     seen = std::vector<bool>();
     std::sort(again.begin(), again.end());
-    std::vector<std::pair<std::uint64_t, std::size_t>> order; // hash, position
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::uint64_t hash = hashOf(i);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order; // hash, handle
+    forEach([&](std::uint32_t handle, std::string_view name) {
+        const std::uint64_t hash = hashOf(name);
         if (std::binary_search(again.begin(), again.end(), hash)) {
-            order.emplace_back(hash, i);
+            order.emplace_back(hash, handle);
         }
-    }
+    });
     std::sort(order.begin(), order.end());
-    std::vector<bool> merged(items.size(), false);
-    bool any = false;
+    std::vector<bool> taken(order.size(), false);
     for (std::size_t run = 0; run < order.size();) {
         std::size_t end = run + 1;
         while (end < order.size() && order[end].first == order[run].first) {
@@ -513,52 +548,62 @@ void mergeSameNames(Items& items, NameOf nameOf, Merge merge) {
         }
         // Within a run of equal hashes, each first item takes in the later ones of its name.
         for (std::size_t i = run; i < end; ++i) {
-            const std::size_t first = order[i].second;
-            if (merged[first]) {
+            if (taken[i]) {
                 continue;
             }
+            const std::uint32_t first = order[i].second;
             for (std::size_t j = i + 1; j < end; ++j) {
-                const std::size_t later = order[j].second;
-                if (!merged[later] && sameRegName(nameOf(items[first]), nameOf(items[later]))) {
-                    merge(items[first], items[later]);
-                    merged[later] = true;
-                    any = true;
+                if (!taken[j] && sameRegName(nameAt(first), nameAt(order[j].second))) {
+                    repeats.emplace_back(first, order[j].second);
+                    taken[j] = true;
                 }
             }
         }
         run = end;
     }
-    if (any) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!merged[i]) {
-                if (kept != i) {
-                    items[kept] = std::move(items[i]);
-                }
-                ++kept;
-            }
-        }
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-    }
+    return repeats;
 }
 
 // As an import does it: a key or value named again is the same one, at the place it first
 // had; a key's values are added to it in turn, and the later data of a value wins.
 void mergeRepeatedNames(RegFile& file) {
-    mergeSameNames(
-        file.keys, [](const RegKeyBlock& key) -> std::string_view { return key.name; },
-        [](RegKeyBlock& first, RegKeyBlock& later) {
-            first.values.insert(first.values.end(), std::make_move_iterator(later.values.begin()),
-                                std::make_move_iterator(later.values.end()));
-            later.values = {};
-        });
-    for (RegKeyBlock& key : file.keys) {
-        mergeSameNames(
-            key.values, [](const RegValue& value) -> std::string_view { return value.name; },
-            [](RegValue& first, RegValue& later) {
-                first.type = later.type;
-                first.data = std::move(later.data);
-            });
+    std::vector<RegKeyBlock>& keys = file.keys;
+    const Repeats sameKeys = repeatedNames(
+        keys.size(),
+        [&](auto take) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                take(static_cast<std::uint32_t>(i), keys[i].name);
+            }
+        },
+        [&](std::uint32_t i) -> std::string_view { return keys[i].name; });
+    if (!sameKeys.empty()) {
+        std::vector<bool> merged(keys.size(), false);
+        for (const auto& [first, later] : sameKeys) {
+            keys[first].values.append(keys[later].values);
+            keys[later].values = {};
+            merged[later] = true;
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!merged[i]) {
+                if (kept != i) {
+                    keys[kept] = std::move(keys[i]);
+                }
+                ++kept;
+            }
+        }
+        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
+    }
+    for (RegKeyBlock& key : keys) {
+        const RegValues& values = key.values;
+        key.values.mergeRepeats(repeatedNames(
+            values.size(),
+            [&](auto take) {
+                for (auto it = values.begin(); it != values.end(); ++it) {
+                    take(it.position(), (*it).name);
+                }
+            },
+            [&](std::uint32_t position) { return values.at(position).name; }));
     }
 }
 
@@ -575,7 +620,7 @@ void appendQuoted(std::string& out, std::string_view text) {
 
 // The text of a REG_SZ that the quoted form gives back byte for byte: valid UTF-16 ending in
 // its one zero, with no control characters. False when the value needs the hex form.
-bool quotableText(const RegValue& value, std::string& text) {
+bool quotableText(RegValueView value, std::string& text) {
     if (value.type != TypeSz || value.data.size() < 2 || value.data.size() % 2 != 0) {
         return false;
     }
@@ -621,7 +666,7 @@ private:
     std::string text_;
 };
 
-void appendHex(Pieces& pieces, std::size_t lineStart, const RegData& bytes) {
+void appendHex(Pieces& pieces, std::size_t lineStart, std::span<const std::uint8_t> bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string& out = pieces.text();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -641,7 +686,7 @@ void appendHex(Pieces& pieces, std::size_t lineStart, const RegData& bytes) {
     }
 }
 
-void appendValue(Pieces& pieces, const RegValue& value) {
+void appendValue(Pieces& pieces, RegValueView value) {
     std::string& out = pieces.text();
     const std::size_t lineStart = out.size();
     if (value.name.empty()) {
@@ -680,33 +725,9 @@ void appendValue(Pieces& pieces, const RegValue& value) {
 RegFileError::RegFileError(int line, const std::string& problem)
     : std::runtime_error("line " + std::to_string(line) + ": " + problem), line_(line) {}
 
-namespace {
-
-template <typename Values> auto findIn(Values& values, std::string_view valueName) {
-    const auto found = std::find_if(values.begin(), values.end(), [&](const RegValue& value) {
-        return sameRegName(value.name, valueName);
-    });
-    return found == values.end() ? nullptr : &*found;
-}
-
-} // namespace
-
-RegValue* RegKeyBlock::findValue(std::string_view valueName) {
-    return findIn(values, valueName);
-}
-
-const RegValue* RegKeyBlock::findValue(std::string_view valueName) const {
-    return findIn(values, valueName);
-}
-
 RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
-    ByteBlocks blocks{bytes};
-    return parse(std::move(blocks));
-}
-
-RegFile RegFile::parse(std::vector<std::uint8_t>&& bytes) {
     ByteBlocks blocks;
-    blocks.push_back(std::move(bytes));
+    blocks.emplace_back(bytes.begin(), bytes.end());
     return parse(std::move(blocks));
 }
 
@@ -742,7 +763,7 @@ void RegFile::writeText(const std::function<void(std::string_view)>& out,
         text += '[';
         text += key.name;
         text += "]\r\n";
-        for (const RegValue& value : key.values) {
+        for (const RegValueView value : key.values) {
             appendValue(pieces, value);
         }
         text += "\r\n";

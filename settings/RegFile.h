@@ -4,6 +4,7 @@
 // into keys of raw values, and writing it back as regedit would import it unchanged.
 #pragma once
 
+#include "settings/PageAllocator.h"
 #include "settings/RegValue.h"
 
 #include <cstdint>
@@ -23,16 +24,10 @@ private:
     int line_;
 };
 
-// A file's bytes in the blocks it was read in.
-using ByteBlocks = std::vector<std::vector<std::uint8_t>>;
-
 struct RegKeyBlock {
     // The full key name as in its key line, "HKEY_CURRENT_USER\Software\Mnemora".
     std::string name;
-    std::vector<RegValue> values;
-
-    RegValue* findValue(std::string_view valueName);
-    const RegValue* findValue(std::string_view valueName) const;
+    RegValues values;
 };
 
 // The keys of a file in their order, each with its values in their order.
@@ -50,9 +45,8 @@ struct RegFile {
 
     // Throws RegFileError.
     static RegFile parse(const std::vector<std::uint8_t>& bytes);
-    // The same, letting go of the bytes, and of the text made of them, as they are read, so that
-    // a large file is never held beside all that is read from it.
-    static RegFile parse(std::vector<std::uint8_t>&& bytes);
+    // The same, letting go of the blocks, and of the text made of them, as they are read, so
+    // that a large file is never held beside all that is read from it.
     static RegFile parse(ByteBlocks&& blocks);
 
     // UTF-16LE with a byte-order mark and CRLF line ends.

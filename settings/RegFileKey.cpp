@@ -178,19 +178,19 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
     return true;
 }
 
-const RegValue* RegFileKey::find(const std::string& name) {
+std::optional<RegValueView> RegFileKey::find(const std::string& name) {
     if (access_ == Access::Closed) {
-        return nullptr;
+        return std::nullopt;
     }
-    return block_->findValue(name);
+    return block_->values.find(name);
 }
 
 bool RegFileKey::valueExists(const std::string& name) {
-    return find(name) != nullptr;
+    return find(name).has_value();
 }
 
 RegType RegFileKey::getDataType(const std::string& name) {
-    const RegValue* value = find(name);
+    const std::optional<RegValueView> value = find(name);
     return value ? static_cast<RegType>(value->type) : RegType::None;
 }
 
@@ -206,22 +206,14 @@ std::string RegFileKey::readString(const std::string& name) {
     return readStringOf(name, find(name));
 }
 
-void RegFileKey::write(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
+void RegFileKey::write(const std::string& name, RegType type,
+                       const std::vector<std::uint8_t>& data) {
     if (access_ != Access::Full || !isWritableValueName(name)) {
         throw failedToSetData(name);
     }
-    RegKeyBlock& key = *block_;
-    const auto typeNumber = static_cast<std::uint32_t>(type);
-    if (RegValue* value = key.findValue(name)) {
-        if (value->type != typeNumber || value->data != data) {
-            value->type = typeNumber;
-            value->data = std::move(data);
-            changed_ = true;
-        }
-        return;
+    if (block_->values.set({name, static_cast<std::uint32_t>(type), data})) {
+        changed_ = true;
     }
-    key.values.push_back({name, typeNumber, std::move(data)});
-    changed_ = true;
 }
 
 void RegFileKey::writeInteger(const std::string& name, std::int32_t value) {
@@ -240,12 +232,9 @@ bool RegFileKey::deleteValue(const std::string& name) {
     if (access_ != Access::Full) {
         return false;
     }
-    RegKeyBlock& key = *block_;
-    const RegValue* value = key.findValue(name);
-    if (value == nullptr) {
+    if (!block_->values.remove(name)) {
         return false;
     }
-    key.values.erase(key.values.begin() + (value - key.values.data()));
     changed_ = true;
     return true;
 }

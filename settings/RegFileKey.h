@@ -8,6 +8,7 @@
 #include "settings/RegFile.h"
 #include "settings/RegistryKey.h"
 
+#include <optional>
 #include <string>
 
 // Keys live under HKEY_CURRENT_USER; a path with or without its leading backslash counts from
@@ -103,8 +104,8 @@ private:
     // The stored file kept as "<file>.bak" before it is replaced, older backups rotating.
     void keepByCopying(const std::string& target);
     void keepByMoving(const std::string& name);
-    const RegValue* find(const std::string& name);
-    void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
+    std::optional<RegValueView> find(const std::string& name);
+    void write(const std::string& name, RegType type, const std::vector<std::uint8_t>& data);
     void save();
 
     std::string path_;

@@ -15,8 +15,25 @@ std::u16string utf16FromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
 
-// One code point appended as UTF-8; the tests tell the halves of a UTF-16 surrogate pair.
-void appendUtf8(std::string& out, char32_t cp);
+// One code point appended as UTF-8, to any string of char; the tests tell the halves of a
+// UTF-16 surrogate pair.
+template <typename String> void appendUtf8(String& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
 bool isHighSurrogate(char16_t unit);
 bool isLowSurrogate(char16_t unit);
 

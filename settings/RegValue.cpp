@@ -1,64 +1,282 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The reading rules of registry values, on their raw type and bytes.
+// A key's values packed in one block, and the reading rules of values on their raw type and
+// bytes.
 #include "settings/RegValue.h"
 
 #include "settings/RegText.h"
 
+#include <algorithm>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
-RegData::RegData(const std::uint8_t* bytes, std::size_t size) {
-    if (size > UINT32_MAX) {
-        throw std::length_error("registry data larger than 4 GB");
+namespace {
+
+// Sizes and type numbers as 7 bits a byte, low bits first, the top bit set on all but the last.
+std::size_t varintSize(std::uint32_t number) {
+    std::size_t size = 1;
+    while (number >= 0x80) {
+        number >>= 7;
+        ++size;
     }
-    size_ = static_cast<std::uint32_t>(size);
-    if (size <= InlineBytes) {
-        std::copy(bytes, bytes + size, bytes_);
+    return size;
+}
+
+std::uint8_t* putVarint(std::uint8_t* out, std::uint32_t number) {
+    while (number >= 0x80) {
+        *out++ = static_cast<std::uint8_t>(number | 0x80);
+        number >>= 7;
+    }
+    *out++ = static_cast<std::uint8_t>(number);
+    return out;
+}
+
+std::uint32_t takeVarint(const std::uint8_t*& in) {
+    std::uint32_t number = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *in++;
+        number |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return number;
+        }
+    }
+}
+
+std::uint32_t checkedSize(std::size_t size) {
+    if (size > UINT32_MAX) {
+        throw std::length_error("registry values larger than 4 GB");
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+std::size_t recordSize(RegValueView value) {
+    const std::uint32_t nameSize = checkedSize(value.name.size());
+    const std::uint32_t dataSize = checkedSize(value.data.size());
+    return varintSize(value.type) + varintSize(nameSize) + varintSize(dataSize) + nameSize +
+           dataSize;
+}
+
+std::uint8_t* putRecord(std::uint8_t* out, RegValueView value) {
+    out = putVarint(out, value.type);
+    out = putVarint(out, static_cast<std::uint32_t>(value.name.size()));
+    out = putVarint(out, static_cast<std::uint32_t>(value.data.size()));
+    out = std::copy(value.name.begin(), value.name.end(), out);
+    return std::copy(value.data.begin(), value.data.end(), out);
+}
+
+// The value at `in`; `in` moves to the next one.
+RegValueView takeRecord(const std::uint8_t*& in) {
+    RegValueView value;
+    value.type = takeVarint(in);
+    const std::uint32_t nameSize = takeVarint(in);
+    const std::uint32_t dataSize = takeVarint(in);
+    value.name = std::string_view(reinterpret_cast<const char*>(in), nameSize);
+    value.data = std::span<const std::uint8_t>(in + nameSize, dataSize);
+    in += nameSize + dataSize;
+    return value;
+}
+
+} // namespace
+
+RegValueView RegValues::Iterator::operator*() const {
+    const std::uint8_t* in = at_;
+    return takeRecord(in);
+}
+
+RegValues::Iterator& RegValues::Iterator::operator++() {
+    takeRecord(at_);
+    return *this;
+}
+
+RegValues::RegValues(std::initializer_list<RegValue> values) {
+    for (const RegValue& value : values) {
+        add(value);
+    }
+}
+
+RegValues::RegValues(const RegValues& other) {
+    append(other);
+}
+
+RegValues::RegValues(RegValues&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), used_(std::exchange(other.used_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)), count_(std::exchange(other.count_, 0)) {}
+
+RegValues& RegValues::operator=(const RegValues& other) {
+    if (this != &other) {
+        *this = RegValues(other);
+    }
+    return *this;
+}
+
+RegValues& RegValues::operator=(RegValues&& other) noexcept {
+    if (this != &other) {
+        std::free(bytes_);
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        used_ = std::exchange(other.used_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        count_ = std::exchange(other.count_, 0);
+    }
+    return *this;
+}
+
+RegValues::~RegValues() {
+    std::free(bytes_);
+}
+
+// malloc and realloc rather than new: shrinking a large block then gives back its unused end in
+// place, where a copy would hold the list twice for a moment.
+void RegValues::resize(std::size_t capacity) {
+    if (capacity == 0) {
+        std::free(bytes_);
+        bytes_ = nullptr;
+        capacity_ = 0;
         return;
     }
-    auto* copy = new std::uint8_t[size];
-    std::copy(bytes, bytes + size, copy);
-    std::memcpy(bytes_, &copy, sizeof copy);
-}
-
-RegData::RegData(RegData&& other) noexcept : size_(other.size_) {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.size_ = 0;
-}
-
-RegData& RegData::operator=(const RegData& other) {
-    if (this != &other) {
-        *this = RegData(other);
+    auto* bytes = static_cast<std::uint8_t*>(std::realloc(bytes_, capacity));
+    if (bytes == nullptr) {
+        throw std::bad_alloc();
     }
-    return *this;
+    bytes_ = bytes;
+    capacity_ = checkedSize(capacity);
 }
 
-RegData& RegData::operator=(RegData&& other) noexcept {
-    if (this != &other) {
-        release();
-        size_ = other.size_;
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        other.size_ = 0;
+void RegValues::reserve(std::size_t bytes) {
+    if (bytes > capacity_) {
+        resize(std::min<std::size_t>(bytes, UINT32_MAX));
     }
-    return *this;
 }
 
-RegData::~RegData() {
-    release();
-}
-
-std::uint8_t* RegData::heap() const {
-    std::uint8_t* copy = nullptr;
-    std::memcpy(&copy, bytes_, sizeof copy);
-    return copy;
-}
-
-void RegData::release() {
-    if (size_ > InlineBytes) {
-        delete[] heap();
+void RegValues::shrinkToFit() {
+    if (used_ < capacity_) {
+        resize(used_);
     }
-    size_ = 0;
+}
+
+std::uint8_t* RegValues::splice(std::size_t offset, std::size_t removed, std::size_t size) {
+    const std::size_t used = used_ - removed + size;
+    checkedSize(used);
+    if (used > capacity_) {
+        resize(std::max({used, std::size_t{capacity_} + capacity_ / 2, std::size_t{32}}));
+    }
+    if (const std::size_t after = used_ - offset - removed; after > 0) {
+        std::memmove(bytes_ + offset + size, bytes_ + offset + removed, after);
+    }
+    used_ = static_cast<std::uint32_t>(used);
+    return bytes_ + offset;
+}
+
+RegValues::Iterator RegValues::findIterator(std::string_view name) const {
+    for (Iterator it = begin(); it != end(); ++it) {
+        if (sameRegName((*it).name, name)) {
+            return it;
+        }
+    }
+    return end();
+}
+
+std::optional<RegValueView> RegValues::find(std::string_view name) const {
+    const Iterator it = findIterator(name);
+    return it == end() ? std::nullopt : std::optional<RegValueView>(*it);
+}
+
+void RegValues::add(RegValueView value) {
+    const auto* name = reinterpret_cast<const std::uint8_t*>(value.name.data());
+    if ((name >= bytes_ && name < bytes_ + used_) ||
+        (value.data.data() >= bytes_ && value.data.data() < bytes_ + used_)) {
+        // One of our own values: copied first, since making room may move it.
+        add(RegValue::copyOf(value));
+        return;
+    }
+    putRecord(splice(used_, 0, recordSize(value)), value);
+    ++count_;
+}
+
+bool RegValues::set(RegValueView value) {
+    const Iterator it = findIterator(value.name);
+    if (it == end()) {
+        add(value);
+        return true;
+    }
+    const RegValueView stored = *it;
+    if (stored.type == value.type &&
+        std::equal(stored.data.begin(), stored.data.end(), value.data.begin(), value.data.end())) {
+        return false;
+    }
+    RegValue replaced = RegValue::copyOf(value);
+    replaced.name = stored.name;
+    const std::uint32_t offset = it.position();
+    Iterator next = it;
+    ++next;
+    putRecord(splice(offset, next.position() - offset, recordSize(replaced)), replaced);
+    return true;
+}
+
+bool RegValues::remove(std::string_view name) {
+    const Iterator it = findIterator(name);
+    if (it == end()) {
+        return false;
+    }
+    Iterator next = it;
+    ++next;
+    splice(it.position(), next.position() - it.position(), 0);
+    --count_;
+    return true;
+}
+
+void RegValues::append(const RegValues& later) {
+    if (later.used_ == 0) {
+        return;
+    }
+    const RegValues copy = &later == this ? later : RegValues();
+    const RegValues& from = &later == this ? copy : later;
+    std::memcpy(splice(used_, 0, from.used_), from.bytes_, from.used_);
+    count_ += from.count_;
+}
+
+void RegValues::mergeRepeats(
+    std::span<const std::pair<std::uint32_t, std::uint32_t>> firstAndLater) {
+    if (firstAndLater.empty()) {
+        return;
+    }
+    // Each first value's last later one, and the later ones to leave out.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> newest(firstAndLater.begin(),
+                                                                firstAndLater.end());
+    std::stable_sort(newest.begin(), newest.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::uint32_t> dropped;
+    for (const auto& [first, later] : firstAndLater) {
+        dropped.push_back(later);
+    }
+    std::sort(dropped.begin(), dropped.end());
+    RegValues merged;
+    merged.reserve(used_);
+    for (Iterator it = begin(); it != end(); ++it) {
+        const std::uint32_t position = it.position();
+        if (std::binary_search(dropped.begin(), dropped.end(), position)) {
+            continue;
+        }
+        RegValueView value = *it;
+        const auto last =
+            std::upper_bound(newest.begin(), newest.end(), position,
+                             [](std::uint32_t p, const auto& pair) { return p < pair.first; });
+        if (last != newest.begin() && std::prev(last)->first == position) {
+            const RegValueView later = at(std::prev(last)->second);
+            value.type = later.type;
+            value.data = later.data;
+        }
+        merged.add(value);
+    }
+    merged.shrinkToFit();
+    *this = std::move(merged);
+}
+
+bool operator==(const RegValues& a, const RegValues& b) {
+    return a.count_ == b.count_ && a.used_ == b.used_ &&
+           (a.used_ == 0 || std::memcmp(a.bytes_, b.bytes_, a.used_) == 0);
 }
 
 namespace {
@@ -107,8 +325,8 @@ std::size_t narrowDataSize(std::uint32_t type, std::span<const std::uint8_t> dat
     return characters + 1;
 }
 
-std::int32_t readIntegerOf(const std::string& name, const RegValue* value) {
-    if (value == nullptr || narrowDataSize(value->type, value->data) > 4) {
+std::int32_t readIntegerOf(const std::string& name, std::optional<RegValueView> value) {
+    if (!value || narrowDataSize(value->type, value->data) > 4) {
         throw failedToGetData(name);
     }
     if (value->type != static_cast<std::uint32_t>(RegType::Dword)) {
@@ -121,12 +339,12 @@ std::int32_t readIntegerOf(const std::string& name, const RegValue* value) {
     return static_cast<std::int32_t>(bits);
 }
 
-bool readBoolOf(const std::string& name, const RegValue* value) {
+bool readBoolOf(const std::string& name, std::optional<RegValueView> value) {
     return readIntegerOf(name, value) != 0;
 }
 
-std::string readStringOf(const std::string& name, const RegValue* value) {
-    if (value == nullptr || value->data.empty()) {
+std::string readStringOf(const std::string& name, std::optional<RegValueView> value) {
+    if (!value || value->data.empty()) {
         return {};
     }
     if (value->type != static_cast<std::uint32_t>(RegType::Sz) &&

@@ -137,17 +137,17 @@ RegType WinRegistryKey::getDataType(const std::string& name) {
 
 std::int32_t WinRegistryKey::readInteger(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readIntegerOf(name, value ? &*value : nullptr);
+    return readIntegerOf(name, viewOf(value));
 }
 
 bool WinRegistryKey::readBool(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readBoolOf(name, value ? &*value : nullptr);
+    return readBoolOf(name, viewOf(value));
 }
 
 std::string WinRegistryKey::readString(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readStringOf(name, value ? &*value : nullptr);
+    return readStringOf(name, viewOf(value));
 }
 
 void WinRegistryKey::write(const std::string& name, RegType type,
@@ -294,9 +294,8 @@ void WinRegistryKey::keepBackup() {
         if (status != ERROR_SUCCESS) {
             fail(windowsErrorText(static_cast<unsigned long>(status)));
         }
-        block.values.push_back(
-            RegValue{narrow(std::wstring_view(name.data(), nameLength)), type,
-                     std::vector<std::uint8_t>(data.begin(), data.begin() + dataLength)});
+        block.values.add({narrow(std::wstring_view(name.data(), nameLength)), type,
+                          std::span<const std::uint8_t>(data.data(), dataLength)});
     }
 
     const std::wstring ours = folder + L"\\Mnemora";

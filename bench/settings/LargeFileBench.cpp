@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading large settings files: 20,000 values in the game's key, 20,000 keys, and 60 MB of UTF-8
-// with LF line ends holding long folded hex values, many small strings or many small dwords.
+// with LF line ends holding long folded hex values, many small strings, many small dwords or
+// many small keys.
 // For each, the store's load and save in a process of their own (time, and peak memory above
 // what the process held before), then LoadSettings through the main window (time). Run by hand:
 //   bench_settings_large [iterations]
@@ -40,10 +41,10 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 void addSettings(RegKeyBlock& key) {
-    key.values.push_back({"Sound", 4, dwordData(0)});
-    key.values.push_back({"Speed", 4, dwordData(2)});
-    key.values.push_back({"Ctr1", 4, dwordData(30)});
-    key.values.push_back({"Name1", 1, stringData("Anna")});
+    key.values.add({"Sound", 4, dwordData(0)});
+    key.values.add({"Speed", 4, dwordData(2)});
+    key.values.add({"Ctr1", 4, dwordData(30)});
+    key.values.add({"Name1", 1, stringData("Anna")});
 }
 
 // 20,000 distinct values beside the game's own, as the game writes the file (UTF-16).
@@ -52,7 +53,7 @@ void writeManyValues(const std::string& path) {
     RegKeyBlock& key = file.addKey(GameKey);
     addSettings(key);
     for (int i = 0; i < 20000; ++i) {
-        key.values.push_back({"Extra" + std::to_string(i), 1, stringData("v" + std::to_string(i))});
+        key.values.add({"Extra" + std::to_string(i), 1, stringData("v" + std::to_string(i))});
     }
     writeBytes(path, file.serialize());
 }
@@ -62,7 +63,7 @@ void writeManyKeys(const std::string& path) {
     RegFile file;
     for (int i = 0; i < 20000; ++i) {
         file.addKey("HKEY_CURRENT_USER\\Software\\Other\\Key" + std::to_string(i))
-            .values.push_back({"Value", 4, dwordData(i)});
+            .values.add({"Value", 4, dwordData(i)});
     }
     addSettings(file.addKey(GameKey));
     writeBytes(path, file.serialize());
@@ -120,6 +121,17 @@ void writeSmallDwords(const std::string& path) {
         char line[64];
         std::snprintf(line, sizeof line, "\"D%07d\"=dword:%08x\n", i, static_cast<unsigned>(i));
         text += line;
+    });
+}
+
+// Keys of one value each: [HKEY_CURRENT_USER\Software\Other\K0000042] "V"=dword:0000002a.
+void writeSmallKeys(const std::string& path) {
+    writeLarge(path, "HKEY_CURRENT_USER\\Software\\Other", [](std::string& text, int i) {
+        char lines[96];
+        std::snprintf(lines, sizeof lines,
+                      "\n[HKEY_CURRENT_USER\\Software\\Other\\K%07d]\n\"V\"=dword:%08x\n", i,
+                      static_cast<unsigned>(i));
+        text += lines;
     });
 }
 
@@ -232,7 +244,8 @@ int main(int argc, char** argv) {
                               {"20,000 keys", folder + "/keys/settings.reg"},
                               {"60 MB of long hex values", folder + "/hex/settings.reg"},
                               {"60 MB of small strings", folder + "/strings/settings.reg"},
-                              {"60 MB of small dwords", folder + "/dwords/settings.reg"}};
+                              {"60 MB of small dwords", folder + "/dwords/settings.reg"},
+                              {"60 MB of small keys", folder + "/smallkeys/settings.reg"}};
     for (const Shape& shape : shapes) {
         std::filesystem::create_directories(std::filesystem::path(shape.path).parent_path());
     }
@@ -241,6 +254,7 @@ int main(int argc, char** argv) {
     writeLongHex(shapes[2].path);
     writeSmallStrings(shapes[3].path);
     writeSmallDwords(shapes[4].path);
+    writeSmallKeys(shapes[5].path);
 
     std::printf("store alone, each run in a process of its own:\n");
     for (const Shape& shape : shapes) {

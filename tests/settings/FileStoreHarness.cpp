@@ -29,11 +29,7 @@ public:
         if (key == nullptr) {
             key = &file.addKey(KeyName);
         }
-        if (RegValue* value = key->findValue(name)) {
-            *value = {name, type, data};
-        } else {
-            key->values.push_back({name, type, data});
-        }
+        key->values.set({name, type, data});
         makeFolders(config_.configHome() + "/mnemora");
         replaceFile(config_.settingsPath(), file.serialize(), false);
     }
@@ -41,8 +37,8 @@ public:
     std::optional<RegValue> inspect(const std::string& name) override {
         RegFile file = load();
         const RegKeyBlock* key = file.findKey(KeyName);
-        const RegValue* value = key ? key->findValue(name) : nullptr;
-        return value ? std::optional<RegValue>(*value) : std::nullopt;
+        const std::optional<RegValueView> value = key ? key->values.find(name) : std::nullopt;
+        return value ? std::optional<RegValue>(RegValue::copyOf(*value)) : std::nullopt;
     }
 
     bool keyExists() override { return load().findKey(KeyName) != nullptr; }

@@ -27,7 +27,7 @@ Bytes utf16File(std::string_view text) {
     return bytes;
 }
 
-RegFile oneKey(std::vector<RegValue> values) {
+RegFile oneKey(RegValues values) {
     RegFile file;
     file.keys.push_back({Mnemora, std::move(values)});
     return file;
@@ -100,7 +100,7 @@ TEST_P(ValueLine, isWrittenAsRegeditWritesItAndReadsBackExactly) {
     const RegFile back = RegFile::parse(file.serialize());
     ASSERT_EQ(back.keys.size(), 1u);
     ASSERT_EQ(back.keys[0].values.size(), 1u);
-    EXPECT_EQ(back.keys[0].values[0], c.value);
+    EXPECT_EQ(back.keys[0].values.front(), c.value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ValueLine, ::testing::ValuesIn(LineCases),
@@ -134,7 +134,8 @@ TEST(RegFileFormat, longHexDataIsFoldedWithinEightyColumns) {
             EXPECT_EQ(lines[i].ends_with("\\"), i + 2 < lines.size()) << lines[i];
         }
         EXPECT_GT(valueLines, 10u);
-        EXPECT_EQ(RegFile::parse(file.serialize()).keys[0].values[0], (RegValue{name, 3, data}));
+        EXPECT_EQ(RegFile::parse(file.serialize()).keys[0].values.front(),
+                  (RegValue{name, 3, data}));
     }
 }
 
@@ -311,13 +312,89 @@ TEST(RegFileFormat, keysAndValuesNamedTwiceAreMergedWithTheLaterWinning) {
                                                         "[HKEY_CURRENT_USER\\Software\\Other]\n"
                                                         "[hkey_current_user\\SOFTWARE\\mnemora]\n"
                                                         "\"SOUND\"=dword:0\n"
-                                                        "\"Keys\"=dword:1\n"));
+                                                        "\"Keys\"=dword:1\n"
+                                                        "\"speed\"=dword:2\n"
+                                                        "\"sound\"=\"x\"\n"));
     expectSameKeys(file, [] {
-        RegFile expected = oneKey(
-            {{"Sound", 4, {0, 0, 0, 0}}, {"Speed", 4, {1, 0, 0, 0}}, {"Keys", 4, {1, 0, 0, 0}}});
+        RegFile expected =
+            oneKey({{"Sound", 1, sz(u"x")}, {"Speed", 4, {2, 0, 0, 0}}, {"Keys", 4, {1, 0, 0, 0}}});
         expected.keys.push_back({"HKEY_CURRENT_USER\\Software\\Other", {}});
         return expected;
     }());
+}
+
+// A key's values packed in one block: sizes and type numbers at the edges of their encoding,
+// values that grow, shrink and go in the middle, against a plain list of the same values.
+// Catches an encoding that loses bytes at a boundary and a change that moves the wrong bytes.
+TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
+    const std::size_t sizes[] = {0, 1, 4, 127, 128, 300, 16383, 16384, 70000};
+    const std::uint32_t types[] = {0, 1, 4, 127, 128, 16384, 0xFFFFFFFF};
+    std::vector<RegValue> model;
+    RegValues values;
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % below;
+    };
+    const auto modelFind = [&](std::string_view name) {
+        return std::find_if(model.begin(), model.end(),
+                            [&](const RegValue& v) { return sameRegName(v.name, name); });
+    };
+    for (int step = 0; step < 400; ++step) {
+        std::string name = "Name" + std::to_string(next(12));
+        if (next(4) == 0) {
+            name = foldedRegName(name);
+        } else if (next(8) == 0) {
+            name = std::string(sizes[next(std::size(sizes))], 'n');
+        }
+        RegValue value{name, types[next(std::size(types))],
+                       Bytes(sizes[next(std::size(sizes))], static_cast<std::uint8_t>(step))};
+        const auto found = modelFind(name);
+        switch (next(4)) {
+        case 0:
+        case 1: {
+            const bool changes =
+                found == model.end() || found->type != value.type || found->data != value.data;
+            ASSERT_EQ(values.set(value), changes) << step;
+            if (found == model.end()) {
+                model.push_back(value);
+            } else {
+                found->type = value.type;
+                found->data = value.data;
+            }
+            break;
+        }
+        case 2:
+            ASSERT_EQ(values.remove(name), found != model.end()) << step;
+            if (found != model.end()) {
+                model.erase(found);
+            }
+            break;
+        default:
+            if (found == model.end()) {
+                values.add(value);
+                model.push_back(value);
+            } else {
+                // One of the list's own values, added again: making room must not lose it.
+                const RegValue copy = RegValue::copyOf(*values.find(name));
+                values.add(*values.find(name));
+                model.push_back(copy);
+                // Not left twice, as a list read from a file would be until merged.
+                ASSERT_TRUE(values.remove(name));
+                model.erase(modelFind(name));
+            }
+        }
+        ASSERT_EQ(values.size(), model.size()) << step;
+        auto it = values.begin();
+        for (const RegValue& expected : model) {
+            ASSERT_EQ(*it, expected) << step;
+            ++it;
+        }
+        ASSERT_EQ(it, values.end()) << step;
+        const RegValues copy = values;
+        ASSERT_EQ(copy, values) << step;
+    }
+    EXPECT_GT(model.size(), 4u);
 }
 
 TEST(RegFileFormat, keysAreFoundWithoutRegardToCaseAndThroughTheirSubkeys) {

@@ -603,7 +603,7 @@ TEST_F(RegFileKeyStore, oversizedFileIsUnreadableAndMovedAsideAtTheSave) {
 TEST_F(RegFileKeyStore, largeFileIsSavedSoThatItReadsBack) {
     RegFile large;
     large.addKey("HKEY_CURRENT_USER\\Software\\Mnemora")
-        .values.push_back({"Blob", 3, Bytes(12u << 20, 0xAB)});
+        .values.add({"Blob", 3, Bytes(12u << 20, 0xAB)});
     const std::string text = large.text();
     writeFile(path(), Bytes(text.begin(), text.end()));
     ASSERT_LT(fs::file_size(path()), RegFileKey::MaxFileBytes);

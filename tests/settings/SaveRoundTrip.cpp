@@ -278,16 +278,8 @@ bool isSubkeyOf(std::string_view candidate, std::string_view name) {
            sameRegName(candidate.substr(0, name.size()), name);
 }
 
-const RegValue* findValue(const RegKeyBlock* key, std::string_view name) {
-    if (key == nullptr) {
-        return nullptr;
-    }
-    for (const RegValue& value : key->values) {
-        if (sameRegName(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
+std::optional<RegValueView> findValue(const RegKeyBlock* key, std::string_view name) {
+    return key == nullptr ? std::nullopt : key->values.find(name);
 }
 
 // The keys and values of a file as regedit would export them: no two keys, and no two values
@@ -303,8 +295,8 @@ RegFile generatedFile(Choices& c) {
         }
         for (std::size_t values = c.below(8); values > 0; --values) {
             RegValue value{valueName(c, false), valueType(c), valueData(c)};
-            if (findValue(&key, value.name) == nullptr) {
-                key.values.push_back(std::move(value));
+            if (!findValue(&key, value.name)) {
+                key.values.add(value);
             }
         }
         file.keys.push_back(std::move(key));
@@ -338,20 +330,21 @@ std::string differences(const RegFile& got, const RegFile& expected) {
         if (a.name != b.name) {
             return "the key [" + shown(a.name) + "] stands where [" + shown(b.name) + "] belongs";
         }
-        for (std::size_t v = 0; v < std::max(a.values.size(), b.values.size()); ++v) {
-            const std::string where = " in [" + shown(a.name) + "]";
-            if (v >= a.values.size()) {
-                return "the value \"" + shown(b.values[v].name) + "\" is missing" + where;
+        const std::string where = " in [" + shown(a.name) + "]";
+        for (auto va = a.values.begin(), vb = b.values.begin();
+             va != a.values.end() || vb != b.values.end(); ++va, ++vb) {
+            if (va == a.values.end()) {
+                return "the value \"" + shown((*vb).name) + "\" is missing" + where;
             }
-            if (v >= b.values.size()) {
-                return "a value \"" + shown(a.values[v].name) + "\" is there too" + where;
+            if (vb == b.values.end()) {
+                return "a value \"" + shown((*va).name) + "\" is there too" + where;
             }
-            if (a.values[v].name != b.values[v].name) {
-                return "the value \"" + shown(a.values[v].name) + "\" stands where \"" +
-                       shown(b.values[v].name) + "\" belongs" + where;
+            if ((*va).name != (*vb).name) {
+                return "the value \"" + shown((*va).name) + "\" stands where \"" +
+                       shown((*vb).name) + "\" belongs" + where;
             }
-            if (a.values[v] != b.values[v]) {
-                return "the value \"" + shown(a.values[v].name) + "\" has other data" + where;
+            if (*va != *vb) {
+                return "the value \"" + shown((*va).name) + "\" has other data" + where;
             }
         }
     }
@@ -397,9 +390,9 @@ template <typename Read> std::string outcome(Read read) {
 
 // The key's answers for one name must be those of the value the file holds under it.
 void compareRead(RegFileKey& key, const RegKeyBlock* block, const std::string& name) {
-    const RegValue* value = findValue(block, name);
+    const std::optional<RegValueView> value = findValue(block, name);
     const std::string what = "reading \"" + shown(name) + "\": ";
-    if (key.valueExists(name) != (value != nullptr)) {
+    if (key.valueExists(name) != value.has_value()) {
         fault(what + (value ? "not found" : "found though absent"));
     }
     const RegType type = value ? static_cast<RegType>(value->type) : RegType::None;
@@ -544,8 +537,8 @@ private:
         }
         if (opened) {
             const RegKeyBlock* ours = findKey(*stored, GameKey);
-            for (const RegValue& value : ours ? ours->values : std::vector<RegValue>{}) {
-                compareRead(key, ours, value.name);
+            for (const RegValueView value : ours ? ours->values : RegValues()) {
+                compareRead(key, ours, std::string(value.name));
             }
             for (const char* name : GameNames) {
                 compareRead(key, ours, name);
@@ -580,8 +573,9 @@ private:
             return false;
         }
         const std::optional<RegFile> now = readable(stored_, limit_);
-        const RegValue* value = now ? findValue(findKey(*now, GameKey), "Other") : nullptr;
-        if (value == nullptr || value->data != dwordData(number)) {
+        const std::optional<RegValueView> value =
+            now ? findValue(findKey(*now, GameKey), "Other") : std::nullopt;
+        if (!value || RegValue::copyOf(*value).data != dwordData(number)) {
             fault("the other program's save does not read back");
         }
         return true;
@@ -630,14 +624,11 @@ private:
                 changed |= write(key, ours, op);
                 break;
             case OpKind::Delete: {
-                const RegValue* value = findValue(&ours, op.name);
-                if (key.deleteValue(op.name) != (value != nullptr)) {
+                const bool held = ours.values.remove(op.name);
+                if (key.deleteValue(op.name) != held) {
                     fault("removing \"" + shown(op.name) + "\" answers otherwise");
                 }
-                if (value != nullptr) {
-                    ours.values.erase(ours.values.begin() + (value - ours.values.data()));
-                    changed = true;
-                }
+                changed |= held;
                 break;
             }
             case OpKind::Read:
@@ -776,16 +767,7 @@ private:
         if (!error.empty()) {
             fault("writing \"" + shown(op.name) + "\" failed: " + error);
         }
-        if (RegValue* value = const_cast<RegValue*>(findValue(&ours, op.name))) {
-            if (value->type == written.type && value->data == written.data) {
-                return false;
-            }
-            value->type = written.type;
-            value->data = std::move(written.data);
-            return true;
-        }
-        ours.values.push_back(std::move(written));
-        return true;
+        return ours.values.set(written);
     }
 
     // What was saved reads back through the key as it was written.
@@ -795,8 +777,8 @@ private:
             fault("the saved key does not open: " + reader.openError());
         }
         const RegKeyBlock* ours = findKey(expected, GameKey);
-        for (const RegValue& value : ours->values) {
-            compareRead(reader, ours, value.name);
+        for (const RegValueView value : ours->values) {
+            compareRead(reader, ours, std::string(value.name));
         }
         for (const char* name : GameNames) {
             compareRead(reader, ours, name);
@@ -813,7 +795,7 @@ private:
         }
         // A value added and removed, so that the key counts as changed and saves.
         std::string scratch = "scratch";
-        while (findValue(findKey(expected, GameKey), scratch) != nullptr) {
+        while (findValue(findKey(expected, GameKey), scratch)) {
             scratch += '+';
         }
         again.writeInteger(scratch, 1);

@@ -41,10 +41,10 @@ TempConfig::~TempConfig() {
 }
 
 ReadResult readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::vector<std::vector<std::uint8_t>> blocks;
+    ByteBlocks blocks;
     const ReadResult result = readWholeFile(path, blocks);
     bytes.clear();
-    for (const std::vector<std::uint8_t>& block : blocks)
+    for (const ByteBlock& block : blocks)
         bytes.insert(bytes.end(), block.begin(), block.end());
     return result;
 }

@@ -176,7 +176,7 @@ std::string backupOf(const std::string& file, const std::string& keyName, const 
     try {
         RegFile parsed = RegFile::parse(bytes);
         RegKeyBlock* key = parsed.findKey(keyName);
-        const RegValue* found = key ? key->findValue(value) : nullptr;
+        const std::optional<RegValueView> found = key ? key->values.find(value) : std::nullopt;
         return found ? readStringOf(value, found) : "no value";
     } catch (const std::exception& e) {
         return std::string("malformed: ") + e.what();

@@ -33,14 +33,15 @@ bool sameContent(const RegFile& a, const RegFile& b) {
 // The reading rules of the stores on every value: an answer or a RegistryError, nothing else.
 void readEveryValue(const RegFile& file) {
     for (const RegKeyBlock& key : file.keys) {
-        for (const RegValue& value : key.values) {
+        for (const RegValueView value : key.values) {
+            const std::string name(value.name);
             static_cast<void>(narrowDataSize(value.type, value.data));
             try {
-                static_cast<void>(readIntegerOf(value.name, &value));
+                static_cast<void>(readIntegerOf(name, value));
             } catch (const RegistryError&) {
             }
             try {
-                static_cast<void>(readStringOf(value.name, &value));
+                static_cast<void>(readStringOf(name, value));
             } catch (const RegistryError&) {
             }
         }
