@@ -303,13 +303,23 @@ public:
             throw RegFileError(1, "expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        // Room for every key line and for all the values of a large key, so that nothing large
+        // Room for every key line, and for all the values of a large key, so that nothing large
         // is copied to grow: that would hold the values twice for a moment. Of a large room,
         // taken from the system, only what is written takes memory, and what stays unused is
-        // given back at the key's end. A small key grows as it goes: its room would be taken
-        // from the heap, and what it gives back would be left in pieces there.
+        // given back at the key's end. A small key's name and values gather in one reused
+        // block and go to the key in one allocation of their size at its end: room taken and
+        // given back for each of many small keys would be left in pieces in the heap.
         file.keys.reserve(extents_.size());
         RegKeyBlock* key = nullptr;
+        RegValues small;
+        RegValues* values = nullptr;
+        const auto finishKey = [&] {
+            if (values == &small) {
+                key->values = small;
+            } else if (values != nullptr) {
+                values->shrinkToFit();
+            }
+        };
         std::string_view raw;
         while (nextLine(raw)) {
             const std::string_view line = trimmed(raw);
@@ -317,26 +327,29 @@ public:
                 continue;
             }
             if (line.front() == '[') {
-                if (key != nullptr) {
-                    key->values.shrinkToFit();
+                finishKey();
+                const std::string_view name = keyName(line);
+                key = &file.keys.emplace_back();
+                const std::size_t bound =
+                    name.size() + extents_[file.keys.size() - 1].valueBytesBound();
+                if (bound >= LargeKeyBytes) {
+                    values = &key->values;
+                    values->reserve(bound);
+                } else {
+                    values = &small;
+                    values->clear();
                 }
-                key = &keyLine(file, line);
-                if (const std::size_t bound = extents_[file.keys.size() - 1].valueBytesBound();
-                    bound >= LargeKeyBytes) {
-                    key->values.reserve(bound);
-                }
+                values->setHeading(name);
             } else if (line.front() == '"' || line.front() == '@') {
-                if (key == nullptr) {
+                if (values == nullptr) {
                     fail("a value before the first key line");
                 }
-                valueLine(*key, line);
+                valueLine(*values, line);
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
         }
-        if (key != nullptr) {
-            key->values.shrinkToFit();
-        }
+        finishKey();
         return file;
     }
 
@@ -371,7 +384,7 @@ private:
         throw RegFileError(static_cast<int>(index_) + 1, problem);
     }
 
-    RegKeyBlock& keyLine(RegFile& file, std::string_view line) {
+    std::string_view keyName(std::string_view line) const {
         if (line.starts_with("[-")) {
             fail("deleting a key is not supported here");
         }
@@ -383,8 +396,7 @@ private:
         if (name.empty()) {
             fail("the key name is empty");
         }
-        file.keys.push_back({std::string(name), {}});
-        return file.keys.back();
+        return name;
     }
 
     // A quoted name or string from its opening quote; pos ends after the closing one.
@@ -412,7 +424,7 @@ private:
         fail(std::string("the ") + what + " has no closing quote");
     }
 
-    void valueLine(RegKeyBlock& key, std::string_view line) {
+    void valueLine(RegValues& values, std::string_view line) {
         std::size_t pos = 0;
         RegValue value;
         if (line.front() == '@') {
@@ -455,7 +467,7 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        key.values.add(value);
+        values.add(value);
     }
 
     // Comma-separated bytes of two hex digits, continued on the next line after a backslash.
@@ -572,10 +584,10 @@ void mergeRepeatedNames(RegFile& file) {
         keys.size(),
         [&](auto take) {
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                take(static_cast<std::uint32_t>(i), keys[i].name);
+                take(static_cast<std::uint32_t>(i), keys[i].name());
             }
         },
-        [&](std::uint32_t i) -> std::string_view { return keys[i].name; });
+        [&](std::uint32_t i) { return keys[i].name(); });
     if (!sameKeys.empty()) {
         std::vector<bool> merged(keys.size(), false);
         for (const auto& [first, later] : sameKeys) {
@@ -761,7 +773,7 @@ void RegFile::writeText(const std::function<void(std::string_view)>& out,
             continue;
         }
         text += '[';
-        text += key.name;
+        text += key.name();
         text += "]\r\n";
         for (const RegValueView value : key.values) {
             appendValue(pieces, value);
@@ -778,7 +790,7 @@ std::vector<std::uint8_t> RegFile::serialize() const {
 
 RegKeyBlock* RegFile::findKey(std::string_view keyName) {
     for (RegKeyBlock& key : keys) {
-        if (sameRegName(key.name, keyName)) {
+        if (sameRegName(key.name(), keyName)) {
             return &key;
         }
     }
@@ -796,15 +808,15 @@ bool isSubkeyOf(std::string_view candidate, std::string_view keyName) {
 
 bool RegFile::holdsKey(std::string_view keyName) const {
     return std::any_of(keys.begin(), keys.end(), [&](const RegKeyBlock& key) {
-        return sameRegName(key.name, keyName) || isSubkeyOf(key.name, keyName);
+        return sameRegName(key.name(), keyName) || isSubkeyOf(key.name(), keyName);
     });
 }
 
 RegKeyBlock& RegFile::addKey(const std::string& keyName) {
     const auto subkey = std::find_if(keys.begin(), keys.end(), [&](const RegKeyBlock& key) {
-        return isSubkeyOf(key.name, keyName);
+        return isSubkeyOf(key.name(), keyName);
     });
-    return *keys.insert(subkey, RegKeyBlock{keyName, {}});
+    return *keys.insert(subkey, RegKeyBlock(keyName));
 }
 
 bool isWritableValueName(std::string_view name) {

@@ -25,8 +25,15 @@ private:
 };
 
 struct RegKeyBlock {
-    // The full key name as in its key line, "HKEY_CURRENT_USER\Software\Mnemora".
-    std::string name;
+    RegKeyBlock() = default;
+    RegKeyBlock(std::string_view keyName, RegValues keyValues = {}) : values(std::move(keyValues)) {
+        values.setHeading(keyName);
+    }
+
+    // The full key name as in its key line, "HKEY_CURRENT_USER\Software\Mnemora", held in the
+    // block of the values.
+    std::string_view name() const { return values.heading(); }
+
     RegValues values;
 };
 

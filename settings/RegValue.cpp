@@ -97,13 +97,21 @@ RegValues::RegValues(std::initializer_list<RegValue> values) {
     }
 }
 
+// In one allocation of the exact size: a file's many small keys are copied so.
 RegValues::RegValues(const RegValues& other) {
-    append(other);
+    if (other.used_ > 0) {
+        resize(other.used_);
+        std::memcpy(bytes_, other.bytes_, other.used_);
+    }
+    start_ = other.start_;
+    used_ = other.used_;
+    count_ = other.count_;
 }
 
 RegValues::RegValues(RegValues&& other) noexcept
-    : bytes_(std::exchange(other.bytes_, nullptr)), used_(std::exchange(other.used_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)), count_(std::exchange(other.count_, 0)) {}
+    : bytes_(std::exchange(other.bytes_, nullptr)), start_(std::exchange(other.start_, 0)),
+      used_(std::exchange(other.used_, 0)), capacity_(std::exchange(other.capacity_, 0)),
+      count_(std::exchange(other.count_, 0)) {}
 
 RegValues& RegValues::operator=(const RegValues& other) {
     if (this != &other) {
@@ -116,6 +124,7 @@ RegValues& RegValues::operator=(RegValues&& other) noexcept {
     if (this != &other) {
         std::free(bytes_);
         bytes_ = std::exchange(other.bytes_, nullptr);
+        start_ = std::exchange(other.start_, 0);
         used_ = std::exchange(other.used_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         count_ = std::exchange(other.count_, 0);
@@ -148,6 +157,18 @@ void RegValues::reserve(std::size_t bytes) {
     if (bytes > capacity_) {
         resize(std::min<std::size_t>(bytes, UINT32_MAX));
     }
+}
+
+void RegValues::setHeading(std::string_view heading) {
+    // Copied first: it may be this block's own.
+    const std::string copy(heading);
+    std::copy(copy.begin(), copy.end(), splice(0, start_, copy.size()));
+    start_ = static_cast<std::uint32_t>(copy.size());
+}
+
+void RegValues::clear() {
+    used_ = start_;
+    count_ = 0;
 }
 
 void RegValues::shrinkToFit() {
@@ -228,12 +249,13 @@ bool RegValues::remove(std::string_view name) {
 }
 
 void RegValues::append(const RegValues& later) {
-    if (later.used_ == 0) {
+    if (later.count_ == 0) {
         return;
     }
     const RegValues copy = &later == this ? later : RegValues();
     const RegValues& from = &later == this ? copy : later;
-    std::memcpy(splice(used_, 0, from.used_), from.bytes_, from.used_);
+    const std::size_t size = from.used_ - from.start_;
+    std::memcpy(splice(used_, 0, size), from.bytes_ + from.start_, size);
     count_ += from.count_;
 }
 
@@ -254,6 +276,7 @@ void RegValues::mergeRepeats(
     std::sort(dropped.begin(), dropped.end());
     RegValues merged;
     merged.reserve(used_);
+    merged.setHeading(heading());
     for (Iterator it = begin(); it != end(); ++it) {
         const std::uint32_t position = it.position();
         if (std::binary_search(dropped.begin(), dropped.end(), position)) {
@@ -275,8 +298,9 @@ void RegValues::mergeRepeats(
 }
 
 bool operator==(const RegValues& a, const RegValues& b) {
-    return a.count_ == b.count_ && a.used_ == b.used_ &&
-           (a.used_ == 0 || std::memcmp(a.bytes_, b.bytes_, a.used_) == 0);
+    return a.count_ == b.count_ && a.used_ - a.start_ == b.used_ - b.start_ &&
+           (a.count_ == 0 ||
+            std::memcmp(a.bytes_ + a.start_, b.bytes_ + b.start_, a.used_ - a.start_) == 0);
 }
 
 namespace {

@@ -49,8 +49,10 @@ inline std::optional<RegValueView> viewOf(const std::optional<RegValue>& value) 
 
 // A key's values in their order, packed one after another in one block of memory: each is its
 // type, the sizes of its name and data (7 bits a byte), then the name and the data, so that a
-// file of millions of small values costs little more than its text. Names compare without
-// regard to case; a list read from a file may hold a name twice until the repeats are merged.
+// file of millions of small values costs little more than its text. Before them the block holds
+// a heading, the key's name, so that a small key takes one allocation in all. Value names
+// compare without regard to case; a list read from a file may hold a name twice until the
+// repeats are merged.
 class RegValues {
 public:
     // Reads the values in order; any change to the list invalidates it.
@@ -88,7 +90,7 @@ public:
     RegValues& operator=(RegValues&& other) noexcept;
     ~RegValues();
 
-    Iterator begin() const { return {bytes_, bytes_}; }
+    Iterator begin() const { return {bytes_, bytes_ + start_}; }
     Iterator end() const { return {bytes_, bytes_ + used_}; }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -109,11 +111,15 @@ public:
     // the later one, which goes; the pairs in the order of the later values.
     void mergeRepeats(std::span<const std::pair<std::uint32_t, std::uint32_t>> firstAndLater);
 
-    // Room for this many bytes of values, so that a list read from a file is never copied to
-    // grow; the room that stays unused is given back by shrinkToFit.
+    std::string_view heading() const { return {reinterpret_cast<const char*>(bytes_), start_}; }
+    void setHeading(std::string_view heading);
+
+    // Room for this many bytes of heading and values, so that a list read from a file is never
+    // copied to grow; the room that stays unused is given back by shrinkToFit.
     void reserve(std::size_t bytes);
     void shrinkToFit();
-    std::size_t bytes() const { return used_; }
+    // No values, the heading and the room kept.
+    void clear();
 
     friend bool operator==(const RegValues& a, const RegValues& b);
 
@@ -124,6 +130,7 @@ private:
     Iterator findIterator(std::string_view name) const;
 
     std::uint8_t* bytes_ = nullptr;
+    std::uint32_t start_ = 0; // where the values start, after the heading
     std::uint32_t used_ = 0;
     std::uint32_t capacity_ = 0;
     std::uint32_t count_ = 0;

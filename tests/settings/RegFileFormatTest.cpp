@@ -182,8 +182,8 @@ std::string withCrlf(const std::string& text) {
 void expectSameKeys(const RegFile& got, const RegFile& expected) {
     ASSERT_EQ(got.keys.size(), expected.keys.size());
     for (std::size_t k = 0; k < got.keys.size(); ++k) {
-        EXPECT_EQ(got.keys[k].name, expected.keys[k].name);
-        EXPECT_EQ(got.keys[k].values, expected.keys[k].values) << got.keys[k].name;
+        EXPECT_EQ(got.keys[k].name(), expected.keys[k].name());
+        EXPECT_EQ(got.keys[k].values, expected.keys[k].values) << got.keys[k].name();
     }
 }
 
@@ -323,14 +323,16 @@ TEST(RegFileFormat, keysAndValuesNamedTwiceAreMergedWithTheLaterWinning) {
     }());
 }
 
-// A key's values packed in one block: sizes and type numbers at the edges of their encoding,
-// values that grow, shrink and go in the middle, against a plain list of the same values.
-// Catches an encoding that loses bytes at a boundary and a change that moves the wrong bytes.
+// A key's name and values packed in one block: sizes and type numbers at the edges of their
+// encoding, values that grow, shrink and go in the middle, a name that changes, against a plain
+// list of the same values. Catches an encoding that loses bytes at a boundary and a change that
+// moves the wrong bytes.
 TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
     const std::size_t sizes[] = {0, 1, 4, 127, 128, 300, 16383, 16384, 70000};
     const std::uint32_t types[] = {0, 1, 4, 127, 128, 16384, 0xFFFFFFFF};
     std::vector<RegValue> model;
     RegValues values;
+    std::string heading;
     std::uint32_t seed = 12345;
     const auto next = [&](std::uint32_t below) {
         seed = seed * 1103515245 + 12345;
@@ -350,6 +352,10 @@ TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
         RegValue value{name, types[next(std::size(types))],
                        Bytes(sizes[next(std::size(sizes))], static_cast<std::uint8_t>(step))};
         const auto found = modelFind(name);
+        if (next(16) == 0) {
+            heading = std::string(sizes[next(std::size(sizes))], 'k');
+            values.setHeading(heading);
+        }
         switch (next(4)) {
         case 0:
         case 1: {
@@ -391,8 +397,10 @@ TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
             ++it;
         }
         ASSERT_EQ(it, values.end()) << step;
+        ASSERT_EQ(values.heading(), heading) << step;
         const RegValues copy = values;
         ASSERT_EQ(copy, values) << step;
+        ASSERT_EQ(copy.heading(), heading) << step;
     }
     EXPECT_GT(model.size(), 4u);
 }
@@ -409,9 +417,9 @@ TEST(RegFileFormat, keysAreFoundWithoutRegardToCaseAndThroughTheirSubkeys) {
     // A new key goes before its subkeys, where regedit exports it.
     file.addKey(Mnemora);
     ASSERT_EQ(file.keys.size(), 3u);
-    EXPECT_EQ(file.keys[1].name, Mnemora);
+    EXPECT_EQ(file.keys[1].name(), Mnemora);
     file.addKey("HKEY_CURRENT_USER\\Software\\B");
-    EXPECT_EQ(file.keys[3].name, "HKEY_CURRENT_USER\\Software\\B");
+    EXPECT_EQ(file.keys[3].name(), "HKEY_CURRENT_USER\\Software\\B");
 }
 
 TEST(RegText, namesCompareWithoutRegardToCase) {

@@ -262,7 +262,7 @@ std::string keyName(Choices& c) {
 
 const RegKeyBlock* findKey(const RegFile& file, std::string_view name) {
     for (const RegKeyBlock& key : file.keys) {
-        if (sameRegName(key.name, name)) {
+        if (sameRegName(key.name(), name)) {
             return &key;
         }
     }
@@ -290,7 +290,7 @@ RegFile generatedFile(Choices& c) {
     const bool gameKeyFirst = c.below(2) == 0;
     for (std::size_t keys = c.below(5) + (gameKeyFirst ? 1 : 0); keys > 0; --keys) {
         RegKeyBlock key{file.keys.empty() && gameKeyFirst ? GameKey : keyName(c), {}};
-        if (findKey(file, key.name) != nullptr) {
+        if (findKey(file, key.name()) != nullptr) {
             continue;
         }
         for (std::size_t values = c.below(8); values > 0; --values) {
@@ -320,17 +320,18 @@ Bytes encoded(const RegFile& file, std::size_t how) {
 std::string differences(const RegFile& got, const RegFile& expected) {
     for (std::size_t k = 0; k < std::max(got.keys.size(), expected.keys.size()); ++k) {
         if (k >= got.keys.size()) {
-            return "the key [" + shown(expected.keys[k].name) + "] is missing";
+            return "the key [" + shown(expected.keys[k].name()) + "] is missing";
         }
         if (k >= expected.keys.size()) {
-            return "a key [" + shown(got.keys[k].name) + "] is there too";
+            return "a key [" + shown(got.keys[k].name()) + "] is there too";
         }
         const RegKeyBlock& a = got.keys[k];
         const RegKeyBlock& b = expected.keys[k];
-        if (a.name != b.name) {
-            return "the key [" + shown(a.name) + "] stands where [" + shown(b.name) + "] belongs";
+        if (a.name() != b.name()) {
+            return "the key [" + shown(a.name()) + "] stands where [" + shown(b.name()) +
+                   "] belongs";
         }
-        const std::string where = " in [" + shown(a.name) + "]";
+        const std::string where = " in [" + shown(a.name()) + "]";
         for (auto va = a.values.begin(), vb = b.values.begin();
              va != a.values.end() || vb != b.values.end(); ++va, ++vb) {
             if (va == a.values.end()) {
@@ -525,7 +526,7 @@ private:
         const bool holds =
             stored &&
             std::any_of(stored->keys.begin(), stored->keys.end(), [](const RegKeyBlock& k) {
-                return sameRegName(k.name, GameKey) || isSubkeyOf(k.name, GameKey);
+                return sameRegName(k.name(), GameKey) || isSubkeyOf(k.name(), GameKey);
             });
         if (opened != holds) {
             fault(std::string("the key opens for reading: ") + (opened ? "yes" : "no") +
@@ -609,7 +610,7 @@ private:
             // Created before its first subkey, or at the end; a subkey implies it exists.
             const auto subkey =
                 std::find_if(work.keys.begin(), work.keys.end(),
-                             [](const RegKeyBlock& k) { return isSubkeyOf(k.name, GameKey); });
+                             [](const RegKeyBlock& k) { return isSubkeyOf(k.name(), GameKey); });
             changed = subkey == work.keys.end();
             work.keys.insert(subkey, RegKeyBlock{GameKey, {}});
         }

@@ -23,7 +23,7 @@ bool sameContent(const RegFile& a, const RegFile& b) {
         return false;
     }
     for (std::size_t i = 0; i < a.keys.size(); ++i) {
-        if (a.keys[i].name != b.keys[i].name || a.keys[i].values != b.keys[i].values) {
+        if (a.keys[i].name() != b.keys[i].name() || a.keys[i].values != b.keys[i].values) {
             return false;
         }
     }
