@@ -7,9 +7,9 @@
 #include "settings/RegText.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -205,9 +205,11 @@ std::optional<RegValueView> RegValues::find(std::string_view name) const {
 }
 
 void RegValues::add(RegValueView value) {
-    const auto* name = reinterpret_cast<const std::uint8_t*>(value.name.data());
-    if ((name >= bytes_ && name < bytes_ + used_) ||
-        (value.data.data() >= bytes_ && value.data.data() < bytes_ + used_)) {
+    const auto ours = [this](const void* p) {
+        const auto* byte = static_cast<const std::uint8_t*>(p);
+        return std::less_equal<>()(bytes_, byte) && std::less<>()(byte, bytes_ + used_);
+    };
+    if (bytes_ != nullptr && (ours(value.name.data()) || ours(value.data.data()))) {
         // One of our own values: copied first, since making room may move it.
         add(RegValue::copyOf(value));
         return;
