@@ -191,9 +191,12 @@ std::uint8_t* RegValues::splice(std::size_t offset, std::size_t removed, std::si
 }
 
 RegValues::Iterator RegValues::findIterator(std::string_view name) const {
-    for (Iterator it = begin(); it != end(); ++it) {
-        if (sameRegName((*it).name, name)) {
-            return it;
+    // Each value read once: the game looks up some forty names in a key that may hold many.
+    const std::uint8_t* const last = bytes_ + used_;
+    for (const std::uint8_t* at = bytes_ + start_; at != last;) {
+        const std::uint8_t* const record = at;
+        if (sameRegName(takeRecord(at).name, name)) {
+            return {bytes_, record};
         }
     }
     return end();
