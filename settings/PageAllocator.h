@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,27 @@
 void* takePages(std::size_t bytes);
 void givePagesBack(void* pages, std::size_t bytes);
 
+// Blocks of a megabyte and more come from the system; smaller ones, a small file's and the last
+// of a large one's, from the heap, which reuses memory it has touched before: fresh pages cost a
+// fault each, which a game reading its small file once more at the save need not pay.
 template <typename T> struct PageAllocator {
     using value_type = T;
+    static constexpr std::size_t SystemBytes = 1u << 20;
 
     PageAllocator() = default;
     template <typename U> PageAllocator(const PageAllocator<U>&) {}
 
-    T* allocate(std::size_t n) { return static_cast<T*>(takePages(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) { givePagesBack(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(n * sizeof(T) >= SystemBytes ? takePages(n * sizeof(T))
+                                                            : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) >= SystemBytes) {
+            givePagesBack(p, n * sizeof(T));
+        } else {
+            ::operator delete(p);
+        }
+    }
 
     template <typename U> bool operator==(const PageAllocator<U>&) const { return true; }
 };

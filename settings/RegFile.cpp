@@ -181,6 +181,14 @@ private:
     void survey(bool checkUtf8) {
         std::optional<RegFileError> lineFault;
         std::size_t linesBefore = 0;
+        std::size_t bytesBefore = 0;
+        std::size_t keyStart = 0;
+        const auto keyEnds = [&](std::size_t at) {
+            if (!keys.empty()) {
+                keys.back().bytes =
+                    static_cast<std::uint32_t>(std::min<std::size_t>(at - keyStart, UINT32_MAX));
+            }
+        };
         for (const TextBlock& chunk : chunks) {
             if (checkUtf8 && !isValidUtf8(chunk)) {
                 // The first line with an invalid byte, so that the error names it.
@@ -207,13 +215,12 @@ private:
                     }
                     const char lead = first < size ? chunk[first] : '\0';
                     if (lead == '[') {
+                        keyEnds(bytesBefore + i);
                         keys.emplace_back();
+                        keyStart = bytesBefore + i;
                     } else if ((lead == '"' || lead == '@') && !keys.empty()) {
                         ++keys.back().valueLines;
                     }
-                }
-                if (!keys.empty() && keys.back().bytes < UINT32_MAX) {
-                    ++keys.back().bytes;
                 }
                 if (c == '\n') {
                     ++linesBefore;
@@ -230,7 +237,9 @@ private:
                                       "a zero character inside the line");
                 }
             }
+            bytesBefore += size;
         }
+        keyEnds(bytesBefore);
         if (lineFault) {
             throw *lineFault;
         }

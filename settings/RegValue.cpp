@@ -34,7 +34,7 @@ std::uint8_t* putVarint(std::uint8_t* out, std::uint32_t number) {
     return out;
 }
 
-std::uint32_t takeVarint(const std::uint8_t*& in) {
+std::uint32_t takeLongVarint(const std::uint8_t*& in) {
     std::uint32_t number = 0;
     for (int shift = 0;; shift += 7) {
         const std::uint8_t byte = *in++;
@@ -43,6 +43,11 @@ std::uint32_t takeVarint(const std::uint8_t*& in) {
             return number;
         }
     }
+}
+
+// Most sizes and types take one byte.
+inline std::uint32_t takeVarint(const std::uint8_t*& in) {
+    return *in < 0x80 ? *in++ : takeLongVarint(in);
 }
 
 std::uint32_t checkedSize(std::size_t size) {
@@ -68,7 +73,7 @@ std::uint8_t* putRecord(std::uint8_t* out, RegValueView value) {
 }
 
 // The value at `in`; `in` moves to the next one.
-RegValueView takeRecord(const std::uint8_t*& in) {
+inline RegValueView takeRecord(const std::uint8_t*& in) {
     RegValueView value;
     value.type = takeVarint(in);
     const std::uint32_t nameSize = takeVarint(in);
@@ -191,11 +196,20 @@ std::uint8_t* RegValues::splice(std::size_t offset, std::size_t removed, std::si
 }
 
 RegValues::Iterator RegValues::findIterator(std::string_view name) const {
-    // Each value read once: the game looks up some forty names in a key that may hold many.
+    // Each value read once, and most passed over on their first letter: the game looks up some
+    // forty names in a key that may hold many.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const bool asciiLead = !name.empty() && static_cast<unsigned char>(name.front()) < 0x80;
+    const char lead = asciiLead ? upper(name.front()) : '\0';
     const std::uint8_t* const last = bytes_ + used_;
     for (const std::uint8_t* at = bytes_ + start_; at != last;) {
         const std::uint8_t* const record = at;
-        if (sameRegName(takeRecord(at).name, name)) {
+        const std::string_view stored = takeRecord(at).name;
+        if (asciiLead && !stored.empty() && static_cast<unsigned char>(stored.front()) < 0x80 &&
+            upper(stored.front()) != lead) {
+            continue;
+        }
+        if (sameRegName(stored, name)) {
             return {bytes_, record};
         }
     }
