@@ -121,6 +121,7 @@ public:
     // No values, the heading and the room kept.
     void clear();
 
+    // The same values in the same order; the headings are not compared.
     friend bool operator==(const RegValues& a, const RegValues& b);
 
 private:
