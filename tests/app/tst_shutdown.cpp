@@ -157,6 +157,19 @@ QByteArray startXServer(QProcess& server, const QString& xvfb) {
     return server.readLine().trimmed();
 }
 
+// A game over with `score` points, the name box answered with "Bea".
+void enterResult(tMainForm& form, int score) {
+    form.Phase = gpGameOver;
+    whenModal([](QWidget* dialog) {
+        auto* box = qobject_cast<NameEntryDialog*>(dialog);
+        QVERIFY(box);
+        box->nameEdit()->setText(QStringLiteral("Bea"));
+        box->okButton()->click();
+    });
+    form.RecordResult(score);
+    form.Phase = gpIdle;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(During)
@@ -434,15 +447,7 @@ void ShutdownTest::programKeepsTheResultAnotherGameSavedMeanwhile() {
     config.storeValues(StoredTable);
     const StoppedProgram run = runAndStop(programEnvironment(config), {}, {}, [&] {
         auto form = makeStoredForm();
-        form->Phase = gpGameOver;
-        whenModal([](QWidget* dialog) {
-            auto* box = qobject_cast<NameEntryDialog*>(dialog);
-            QVERIFY(box);
-            box->nameEdit()->setText(QStringLiteral("Bea"));
-            box->okButton()->click();
-        });
-        form->RecordResult(12);
-        form->Phase = gpIdle;
+        enterResult(*form, 12);
         form->close();
         MainForm = nullptr;
     });
@@ -579,15 +584,7 @@ void ShutdownTest::saveStoppedPastTheLockWaitKeepsWhatOthersSavedMeanwhile() {
 
     {
         auto other = makeImpatientForm();
-        other->Phase = gpGameOver;
-        whenModal([](QWidget* dialog) {
-            auto* box = qobject_cast<NameEntryDialog*>(dialog);
-            QVERIFY(box);
-            box->nameEdit()->setText(QStringLiteral("Bea"));
-            box->okButton()->click();
-        });
-        other->RecordResult(12);
-        other->Phase = gpIdle;
+        enterResult(*other, 12);
         clearErrors();
         other->close();
         QCOMPARE(errors(), QStringList{});
