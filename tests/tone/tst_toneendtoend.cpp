@@ -83,6 +83,15 @@ QString streamProperty(const QString& block, const QString& name) {
     return re.match(block).captured(1);
 }
 
+// A quarter of a second of what was heard, from `from` on, is the MIDI key's pitch within 2 %.
+void expectPitch(const std::vector<float>& heard, std::size_t from, int key) {
+    const double pitch = AudioAnalysis::fundamental(
+        std::span(heard).subspan(from, MonitorRecorder::Rate / 4), MonitorRecorder::Rate);
+    const double expected = AudioAnalysis::keyFrequency(key);
+    QVERIFY2(std::abs(pitch / expected - 1) < 0.02,
+             qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(pitch).arg(expected)));
+}
+
 } // namespace
 
 class tst_ToneEndToEnd : public QObject {
@@ -130,13 +139,9 @@ private slots:
         }));
         QVERIFY2(lastWindowSounds(recorder.samples()), "the tone died away by itself");
         const std::vector<float>& heard = recorder.samples();
-        const double pitch = AudioAnalysis::fundamental(
-            std::span(heard).subspan(start + MonitorRecorder::Rate / 4, MonitorRecorder::Rate / 4),
-            MonitorRecorder::Rate);
-        const double expected = AudioAnalysis::keyFrequency(48);
-        QVERIFY2(
-            std::abs(pitch / expected - 1) < 0.02,
-            qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(pitch).arg(expected)));
+        expectPitch(heard, start + MonitorRecorder::Rate / 4, 48);
+        if (QTest::currentTestFailed())
+            return;
 
         form->ReleasePad(form->Btn1);
 
@@ -278,13 +283,7 @@ private slots:
         const QStringList gaps = dropOuts(heard, start, start + MonitorRecorder::Rate * 3 / 100);
         QVERIFY2(gaps.isEmpty(),
                  qPrintable(QStringLiteral("drop-outs as the tone starts: ") + gaps.join(", ")));
-        const double pitch = AudioAnalysis::fundamental(
-            std::span(heard).subspan(start + MonitorRecorder::Rate / 10, MonitorRecorder::Rate / 4),
-            MonitorRecorder::Rate);
-        const double expected = AudioAnalysis::keyFrequency(52);
-        QVERIFY2(
-            std::abs(pitch / expected - 1) < 0.02,
-            qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(pitch).arg(expected)));
+        expectPitch(heard, start + MonitorRecorder::Rate / 10, 52);
     }
 
     void stalledServerClosesTheDeviceAtTheNextTone_data() {
