@@ -177,16 +177,16 @@ void tMainForm::buildMenu() {
 
     mOptions = MainMenu1->addMenu(QStringLiteral("&Beállítások"));
     mSpeed = mOptions->addMenu(QStringLiteral("&Sebesség"));
-    const auto addSpeed = [this](const QString& caption, int tag) {
-        QAction* item = mSpeed->addAction(caption);
+    for (std::size_t row = 0; row < Speeds.size(); ++row) {
+        QAction* item = mSpeed->addAction(QString::fromUtf8(Speeds[row].menuText));
         item->setCheckable(true);
-        item->setData(tag);
+        item->setData(int{Speeds[row].level});
         connectCommand(item, [this, item] { mSpeedXXClick(item); });
-        return item;
-    };
-    mSpeedLow = addSpeed(QStringLiteral("&Lassú"), SpeedSlow);
-    mSpeedMid = addSpeed(QStringLiteral("&Közepes"), SpeedMedium);
-    mSpeedHigh = addSpeed(QStringLiteral("&Gyors"), SpeedFast);
+        speedItems[row] = item;
+    }
+    mSpeedLow = speedItems[speedRow(SpeedSlow)];
+    mSpeedMid = speedItems[speedRow(SpeedMedium)];
+    mSpeedHigh = speedItems[speedRow(SpeedFast)];
 
     mKeys = mOptions->addAction(QStringLiteral("&Billentyűk"));
     mKeys->setCheckable(true);

@@ -70,6 +70,9 @@ public:
     QAction* mSpeedLow = nullptr;
     QAction* mSpeedMid = nullptr;
     QAction* mSpeedHigh = nullptr;
+    // Every speed item, one per row of Speeds and in its order; mSpeedLow, mSpeedMid and
+    // mSpeedHigh are three of them.
+    std::array<QAction*, Speeds.size()> speedItems{};
     QAction* mKeys = nullptr;
     QAction* mSound = nullptr;
     QAction* mSoundDif = nullptr;
@@ -103,10 +106,9 @@ public:
 
     // Menu commands (app/MenuCommands.cpp).
     void mSpeedXXClick(QAction* Sender);
-    // The speed menu's item whose Tag is `level`.
-    QAction* speedItem(SpeedLevel level) const;
-    // The speed that the check marks show (medium with none checked).
-    SpeedLevel checkedSpeed() const;
+    // The speed that "Speed" saves: 3 if mSpeedHigh is checked, else 1 if mSpeedLow is, else 2;
+    // that is the last checked row of Speeds besides the default, else the default.
+    SpeedLevel speedToSave() const;
     // Checks the speed item whose Tag is `level` and unchecks the others.
     void checkSpeed(int level);
     // Hangjelzés is checked while a device is open (or about to open at start-up), and
