@@ -132,9 +132,9 @@ private slots:
             QSKIP("no accessibility bridge on this platform; tests/app/run-with-atspi.sh has one");
         auto form = makeForm();
         padEvents(*form);
-        const QColor before = form->Btn1->color();
+        const QColor before = padColor(form->Btn1);
         tick(*form, 24);
-        QVERIFY(form->Btn1->color() != before || form->Btn2->color() != before); // it did run
+        QVERIFY(padColor(form->Btn1) != before || padColor(form->Btn2) != before); // it did run
         QCOMPARE(padEvents(*form), 0);
         // A game's shown sequence does not either: only the player's own presses are told.
         form->StartClick();

@@ -24,7 +24,7 @@ void checkSpeed(tMainForm& form, int speed) {
 PadIndex litPad(const tMainForm& form) {
     PadIndex lit = 0;
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-        if (form.Pads[pad]->color() == QColor::fromRgb(PadLooks[pad].lit))
+        if (padColor(form.Pads[pad]) == QColor::fromRgb(PadLooks[pad].lit))
             lit = lit == 0 ? pad : -1;
     }
     return lit;
