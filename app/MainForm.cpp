@@ -51,7 +51,8 @@ QString startupText() {
 } // namespace
 
 MainFormDevices MainFormDevices::system() {
-    return {[] { return makeSystemMidiPort(); }, [] { return makeSystemRegistryKey(); }, true};
+    return {[] { return makeSystemMidiPort(ApplicationTitle); },
+            [] { return makeSystemRegistryKey(); }, true};
 }
 
 tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)

@@ -34,6 +34,6 @@ void WinMidiPort::close() {
     }
 }
 
-std::unique_ptr<MidiPort> makeSystemMidiPort() {
+std::unique_ptr<MidiPort> makeSystemMidiPort(const std::string&) {
     return std::make_unique<WinMidiPort>();
 }

@@ -40,7 +40,7 @@ bool mapperOpens() {
 // on with nothing to hear) or the reverse.
 TEST(WinMidiPort, opensExactlyWhenTheSystemOpensTheMidiMapper) {
     const bool expected = mapperOpens();
-    auto port = makeSystemMidiPort();
+    auto port = makeSystemMidiPort("Mnemora test");
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->open(), expected);
     port->close();
