@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
+
 #include "app/Faces.h"
 #include "pads/KeyRepeat.h"
 

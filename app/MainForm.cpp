@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
+
 #include "app/Application.h"
 #include "app/Faces.h"
 #include "app/ScoreLabel.h"

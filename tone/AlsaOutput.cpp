@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ALSA playback stream: one thread renders a period at a time and writes it to the device.
 #include "tone/AlsaOutput.h"
+
 #include "tone/LibrarySymbol.h"
 #include "tone/RealtimeKit.h"
 
 #include <alsa/asoundlib.h>
-
 #include <dlfcn.h>
 
 #include <algorithm>

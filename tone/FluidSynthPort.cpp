@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
 #include "tone/FluidSynthPort.h"
+
 #include "tone/AlsaOutput.h"
 #include "tone/LibrarySymbol.h"
 #include "tone/PulseOutput.h"
 #include "tone/ToneMessages.h"
 
-#include <fluidsynth.h>
-
 #include <dlfcn.h>
+#include <fluidsynth.h>
 
 #include <algorithm>
 #include <array>

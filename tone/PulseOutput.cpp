@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback stream on the sound server, through libpulse's threaded main loop.
 #include "tone/PulseOutput.h"
+
 #include "tone/LibrarySymbol.h"
 #include "tone/RealtimeKit.h"
 
+#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,6 @@
 #include "tone/WinMidiPort.h"
 
 #include <windows.h>
-
 #include <mmsystem.h>
 
 WinMidiPort::~WinMidiPort() {

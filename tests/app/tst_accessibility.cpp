@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns through QAccessible: the pads, the score, the name box, the results.
-#include "results/ResultsDriving.h"
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "results/ResultsDriving.h"
+#include "support/TestSupport.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window shell: layout, fonts, menu tree, start-up and shutdown, and the error box.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QFontInfo>

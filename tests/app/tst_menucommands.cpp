@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands and the settings held in their check marks: speed, keys, sound, pitches.
-#include "support/RecordingMidiPort.h"
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "support/RecordingMidiPort.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QKeyEvent>

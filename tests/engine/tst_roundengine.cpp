@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The round engine driven tick by tick: timing, the sequence store, scoring and restarts.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QLabel>

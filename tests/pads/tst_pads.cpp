@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pads: their colours and bevels as drawn, and the mouse and keyboard input that presses them.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QFontInfo>

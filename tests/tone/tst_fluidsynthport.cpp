@@ -3,13 +3,12 @@
 // The real synthesizer with the system's default SoundFont, played into an output the test pulls
 // its sound from: the pads' tones and the silence that follows, the rest of the output and what
 // wakes it, and an output that cannot start.
+#include "pads/PadPanel.h"
 #include "support/RecordingAudioOutput.h"
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
 #include "tone/FluidSynthGame.h"
-
-#include "pads/PadPanel.h"
 #include "tone/FluidSynthPort.h"
 
 #include <QAction>

@@ -4,18 +4,17 @@
 // tone reaches a null sink and the silence message stops it, the mixer can name the stream, an
 // idle stream rests and wakes for the next tone, and a server lost during a game switches sound
 // off.
-#include "support/TestSupport.h"
-#include "tone/AudioAnalysis.h"
-#include "tone/ConsoleCapture.h"
-#include "tone/FluidSynthGame.h"
-#include "tone/SoundServerFixture.h"
-
 #include "app/Title.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "support/TestSupport.h"
 #include "tone/AlsaOutput.h"
+#include "tone/AudioAnalysis.h"
+#include "tone/ConsoleCapture.h"
+#include "tone/FluidSynthGame.h"
 #include "tone/FluidSynthPort.h"
 #include "tone/MidiPort.h"
+#include "tone/SoundServerFixture.h"
 #include "tone/ToneMessages.h"
 
 #include <QAction>

@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tone output through a recording device: the exact messages, when they are sent, and how
 // the sound setting follows a device that opens, fails, or fails later.
-#include "support/RecordingMidiPort.h"
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
 #include "settings/RegistryKey.h"
+#include "support/RecordingMidiPort.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -6,10 +6,8 @@
 // quiet, without a crash.
 #include "tone/WinMidiPort.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
-
+#include <gtest/gtest.h>
 #include <mmsystem.h>
 
 #include <array>
