@@ -23,13 +23,13 @@ namespace {
 struct AlsaLibrary {
     decltype(&::snd_pcm_open) open = nullptr;
     decltype(&::snd_pcm_close) close = nullptr;
-    decltype(&::snd_pcm_nonblock) nonblock = nullptr;
     decltype(&::snd_pcm_set_params) set_params = nullptr;
     decltype(&::snd_pcm_get_params) get_params = nullptr;
     decltype(&::snd_pcm_writei) writei = nullptr;
     decltype(&::snd_pcm_recover) recover = nullptr;
     decltype(&::snd_pcm_drop) drop = nullptr;
     decltype(&::snd_pcm_prepare) prepare = nullptr;
+    decltype(&::snd_pcm_wait) wait = nullptr;
     decltype(&::snd_lib_error_set_handler) error_set_handler = nullptr;
     bool loaded = false;
 };
@@ -43,13 +43,13 @@ const AlsaLibrary& alsa() {
         bool ok = lib != nullptr;
         ok = bindSymbol(lib, "snd_pcm_open", a.open) && ok;
         ok = bindSymbol(lib, "snd_pcm_close", a.close) && ok;
-        ok = bindSymbol(lib, "snd_pcm_nonblock", a.nonblock) && ok;
         ok = bindSymbol(lib, "snd_pcm_set_params", a.set_params) && ok;
         ok = bindSymbol(lib, "snd_pcm_get_params", a.get_params) && ok;
         ok = bindSymbol(lib, "snd_pcm_writei", a.writei) && ok;
         ok = bindSymbol(lib, "snd_pcm_recover", a.recover) && ok;
         ok = bindSymbol(lib, "snd_pcm_drop", a.drop) && ok;
         ok = bindSymbol(lib, "snd_pcm_prepare", a.prepare) && ok;
+        ok = bindSymbol(lib, "snd_pcm_wait", a.wait) && ok;
         ok = bindSymbol(lib, "snd_lib_error_set_handler", a.error_set_handler) && ok;
         a.loaded = ok;
         // The game is a windowed program: ALSA keeps its complaints off the console.
@@ -66,6 +66,9 @@ constexpr int PeriodFrames = 256;
 constexpr unsigned BufferMicroseconds = 11610;
 // Modest, below a sound server's own threads, as for the sound server's stream.
 constexpr int OutputPriority = 10;
+// How long the thread waits for room in the device's buffer before it looks whether it is to
+// stop: a device that has stopped taking sound must not hold up closing it.
+constexpr int WaitMilliseconds = 100;
 
 bool silent(const std::vector<float>& samples) {
     return std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
@@ -86,8 +89,8 @@ struct AlsaOutput::Device {
     // began rendering the block that completed the idle time, so a tone is never left behind.
     std::mutex mutex;
     std::condition_variable woken;
-    bool stopping = false; // under mutex
-    bool resting = false;  // under mutex
+    std::atomic<bool> stopping = false; // set under mutex
+    bool resting = false;               // under mutex
     std::atomic<std::uint64_t> wakes = 0;
 
     Device(Stream s, bool realtime) : stream(std::move(s)), priority(realtime, OutputPriority) {}
@@ -104,23 +107,31 @@ struct AlsaOutput::Device {
             alsa().close(pcm);
     }
 
-    // Writes the block whole; false when the device is lost.
-    bool write(const std::vector<float>& block) {
+    enum class Written { All, Lost, Stopping };
+
+    // Writes the block whole, waiting for room in the device's buffer.
+    Written write(const std::vector<float>& block) {
         const float* data = block.data();
         snd_pcm_uframes_t left = PeriodFrames;
         while (left > 0) {
+            if (stopping)
+                return Written::Stopping;
             const snd_pcm_sframes_t written = alsa().writei(pcm, data, left);
             if (written >= 0) {
                 left -= static_cast<snd_pcm_uframes_t>(written);
                 data += written * Channels;
                 continue;
             }
+            if (written == -EAGAIN) {
+                alsa().wait(pcm, WaitMilliseconds);
+                continue;
+            }
             if (written == -EPIPE)
                 ++underflows;
             if (alsa().recover(pcm, static_cast<int>(written), 1) < 0)
-                return false;
+                return Written::Lost;
         }
-        return true;
+        return Written::All;
     }
 
     void run() {
@@ -136,7 +147,10 @@ struct AlsaOutput::Device {
             const std::uint64_t wakesBefore = wakes;
             const bool idle = stream.render(block.data(), PeriodFrames);
             idleFrames = idle && silent(block) ? idleFrames + PeriodFrames : 0;
-            if (!write(block)) {
+            const Written written = write(block);
+            if (written == Written::Stopping)
+                return;
+            if (written == Written::Lost) {
                 if (stream.lost)
                     stream.lost();
                 return;
@@ -169,13 +183,13 @@ bool AlsaOutput::open(Stream stream, std::chrono::steady_clock::time_point) {
         return false;
     const bool realtime = stream.realtime;
     auto d = std::make_unique<Device>(std::move(stream), realtime);
-    // Opened without blocking, so that a device another program holds is refused at once.
+    // Opened without blocking, so that a device another program holds is refused at once, and
+    // kept so, so that the thread can stop whatever the device does.
     if (alsa().open(&d->pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         d->pcm = nullptr;
         return false;
     }
-    if (alsa().nonblock(d->pcm, 0) < 0 ||
-        alsa().set_params(d->pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, Channels,
+    if (alsa().set_params(d->pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED, Channels,
                           static_cast<unsigned>(d->stream.rate), 1, BufferMicroseconds) < 0)
         return false;
     snd_pcm_uframes_t buffer = 0;
