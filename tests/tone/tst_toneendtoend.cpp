@@ -64,6 +64,27 @@ bool streamCorked(const PrivateSoundServer& server) {
         .contains(QStringLiteral("Corked: yes"));
 }
 
+// Switches sound on, with each pad's own pitch when asked, and waits until the synthesizer plays.
+bool playsOnceSoundIsOn(FluidSynthGame& game, bool ownPitches) {
+    tMainForm& form = *game.form;
+    form.mSound->trigger();
+    if (ownPitches)
+        form.mSoundDif->trigger();
+    if (!form.mSound->isChecked() || !game.port)
+        return false;
+    game.port->waitUntilSettled();
+    return game.port->ready();
+}
+
+// Records until the server lists the game's stream as corked, for 20 s at the most.
+bool recordUntilCorked(MonitorRecorder& recorder, const PrivateSoundServer& server) {
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && recorder.recordFor(0.1))
+        if (streamCorked(server))
+            return true;
+    return false;
+}
+
 #ifdef MNEMORA_TEST_PIPEWIRE
 constexpr PrivateSoundServer::Kind ServerKind = PrivateSoundServer::Kind::PipeWire;
 #else
@@ -239,21 +260,13 @@ private slots:
         QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
         FluidSynthGame game;
         tMainForm* form = game.form.get();
-        form->mSound->trigger();
-        form->mSoundDif->trigger();
-        QVERIFY(form->mSound->isChecked());
-        game.port->waitUntilSettled();
-        QVERIFY(game.port->ready());
+        QVERIFY(playsOnceSoundIsOn(game, true));
         // A tone first, so that the rest has to follow the end of one.
         form->PressPad(form->Btn1);
         QVERIFY(recorder.recordFor(0.3));
         form->ReleasePad(form->Btn1);
 
-        bool corked = false;
-        QDeadlineTimer deadline(20000);
-        while (!corked && !deadline.hasExpired() && recorder.recordFor(0.1))
-            corked = streamCorked(pulse_);
-        QVERIFY2(corked, "the idle stream is never corked");
+        QVERIFY2(recordUntilCorked(recorder, pulse_), "the idle stream is never corked");
         // Longer than the output may go without a request from the server while it plays.
         const std::size_t restFrom = recorder.samples().size();
         QVERIFY(recorder.recordFor(2.5));
@@ -295,10 +308,7 @@ private slots:
         QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
         FluidSynthGame game;
         tMainForm* form = game.form.get();
-        form->mSound->trigger();
-        QVERIFY(form->mSound->isChecked());
-        game.port->waitUntilSettled();
-        QVERIFY(game.port->ready());
+        QVERIFY(playsOnceSoundIsOn(game, false));
 
         form->PressPad(form->Btn3);
         const std::size_t pressAt = recorder.samples().size();
@@ -309,10 +319,7 @@ private slots:
         const bool restedWhileHeld = game.port->output()->resting() || streamCorked(pulse_);
         const bool soundsAfterThreeSeconds = lastWindowSounds(recorder.samples());
         form->ReleasePad(form->Btn3);
-        bool corked = false;
-        QDeadlineTimer deadline(20000);
-        while (!corked && !deadline.hasExpired() && recorder.recordFor(0.1))
-            corked = streamCorked(pulse_);
+        const bool corked = recordUntilCorked(recorder, pulse_);
 
         QVERIFY2(!restedWhileHeld, "the stream rested while the pad was held");
         QVERIFY2(soundsAfterThreeSeconds, "the held pad's tone stopped");
@@ -327,20 +334,12 @@ private slots:
         QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
         FluidSynthGame game;
         tMainForm* form = game.form.get();
-        form->mSound->trigger();
-        form->mSoundDif->trigger();
-        QVERIFY(form->mSound->isChecked());
-        game.port->waitUntilSettled();
-        QVERIFY(game.port->ready());
+        QVERIFY(playsOnceSoundIsOn(game, true));
         form->Tmr->stop(); // the test gives the ticks
         form->show();
         QApplication::setActiveWindow(form);
         QVERIFY(QTest::qWaitForWindowActive(form));
-        bool corked = false;
-        QDeadlineTimer deadline(20000);
-        while (!corked && !deadline.hasExpired() && recorder.recordFor(0.1))
-            corked = streamCorked(pulse_);
-        QVERIFY2(corked, "the idle stream is never corked");
+        QVERIFY2(recordUntilCorked(recorder, pulse_), "the idle stream is never corked");
 
         // Five seconds of a held key, repeated 30 times a second.
         int restarts = 0;
@@ -389,11 +388,7 @@ private slots:
         options.outputs = {alsa};
         FluidSynthGame game(options);
         tMainForm* form = game.form.get();
-        form->mSound->trigger();
-        form->mSoundDif->trigger();
-        QVERIFY(form->mSound->isChecked());
-        game.port->waitUntilSettled();
-        QVERIFY(game.port->ready());
+        QVERIFY(playsOnceSoundIsOn(game, true));
         QCOMPARE(game.port->output(), alsa.get());
 
         for (PadPanel* pad : {form->Btn4, form->Btn2}) {
