@@ -84,7 +84,7 @@ enum class Command { SpeedSlow, SpeedFast, Keys, SoundOn, SoundOff, SoundDif };
 Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(GamePhase)
 
-class tst_MenuCommands : public QObject {
+class MenuCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -415,5 +415,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_MenuCommands)
+MNEMORA_TEST_MAIN(MenuCommandsTest)
 #include "tst_menucommands.moc"

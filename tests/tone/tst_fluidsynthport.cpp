@@ -54,7 +54,7 @@ bool hasSoundCard() {
 
 } // namespace
 
-class tst_FluidSynthPort : public QObject {
+class FluidSynthPortTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -208,5 +208,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_FluidSynthPort)
+MNEMORA_TEST_MAIN(FluidSynthPortTest)
 #include "tst_fluidsynthport.moc"

@@ -117,7 +117,7 @@ void expectPitch(const std::vector<float>& heard, std::size_t from, int key) {
 
 } // namespace
 
-class tst_ToneEndToEnd : public QObject {
+class ToneEndToEndTest : public QObject {
     Q_OBJECT
 
     PrivateSoundServer pulse_{ServerKind};
@@ -461,5 +461,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_ToneEndToEnd)
+MNEMORA_TEST_MAIN(ToneEndToEndTest)
 #include "tst_toneendtoend.moc"

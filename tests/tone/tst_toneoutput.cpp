@@ -112,7 +112,7 @@ enum class PadOperation { ShowStepOn, ShowStepOff, PressPad, ReleasePad, Release
 
 Q_DECLARE_METATYPE(PadOperation)
 
-class tst_ToneOutput : public QObject {
+class ToneOutputTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -420,5 +420,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_ToneOutput)
+MNEMORA_TEST_MAIN(ToneOutputTest)
 #include "tst_toneoutput.moc"
