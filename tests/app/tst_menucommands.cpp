@@ -49,10 +49,17 @@ int firstStepLitTicks(tMainForm& form) {
 // The real settings file, in a configuration folder of the test's own while it lives.
 class OwnSettingsFile {
 public:
-    OwnSettingsFile() : saved_(qgetenv("XDG_CONFIG_HOME")) {
+    OwnSettingsFile()
+        : wasSet_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          saved_(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
     }
-    ~OwnSettingsFile() { qputenv("XDG_CONFIG_HOME", saved_); }
+    ~OwnSettingsFile() {
+        if (wasSet_)
+            qputenv("XDG_CONFIG_HOME", saved_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
     OwnSettingsFile(const OwnSettingsFile&) = delete;
     OwnSettingsFile& operator=(const OwnSettingsFile&) = delete;
 
@@ -74,6 +81,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    bool wasSet_;
     QByteArray saved_;
 };
 
