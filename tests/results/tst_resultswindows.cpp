@@ -396,4 +396,4 @@ void ResultsWindowsTest::dialogsShowTheFacesTheyAskFor() {
 }
 
 MNEMORA_TEST_MAIN(ResultsWindowsTest)
-#include "tst_ResultsWindows.moc"
+#include "tst_resultswindows.moc"
