@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the error box that reports exceptions from any handler.
 #include "app/Application.h"
+
 #include "app/Faces.h"
 #include "pads/KeyRepeat.h"
 
@@ -100,6 +101,9 @@ void show(const QString& text) {
                     QMessageBox::NoButton);
     // The platform's own text, kept in English whatever translation is loaded.
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // The classic desktop's message face, as in the game's own dialogs, rather than whatever
+    // the desktop's generic default resolves to.
+    box.setFont(windowFace());
     box.exec();
     // A box that a close from outside ended was never read: its text goes where later ones go.
     if (mode() == Mode::StandardError)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings saved when the program ends by a way other than its window.
 #include "app/ExitSave.h"
+
 #include "app/Application.h"
 #include "app/MainForm.h"
 

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
+
 #include "app/Application.h"
 #include "app/Faces.h"
 #include "app/ScoreLabel.h"
 #include "app/ScreenFit.h"
 #include "app/ShutdownSignals.h"
+#include "app/Title.h"
+#include "app/WindowLayout.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
 #include "tone/MidiPort.h"
@@ -33,8 +36,6 @@ tTopForm* TopForm = nullptr;
 
 namespace {
 
-constexpr int ClientWidth = 353;
-constexpr int ClientHeight = 376;
 constexpr int TickMilliseconds = 100;
 constexpr QPoint WindowPlace(192, 114);
 
@@ -51,7 +52,8 @@ QString startupText() {
 } // namespace
 
 MainFormDevices MainFormDevices::system() {
-    return {[] { return makeSystemMidiPort(); }, [] { return makeSystemRegistryKey(); }, true};
+    return {[] { return makeSystemMidiPort(ApplicationTitle); },
+            [] { return makeSystemRegistryKey(); }, true};
 }
 
 tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
@@ -96,6 +98,7 @@ void tMainForm::placeOnScreen() {
 
 void tMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    shown_ = true;
     if (!placedWhenShown_ && !event->spontaneous()) {
         placedWhenShown_ = true;
         if (frameGeometry().size() != size())
@@ -104,6 +107,10 @@ void tMainForm::showEvent(QShowEvent* event) {
 }
 
 void tMainForm::buildControls() {
+    using namespace WindowLayout;
+    const auto place = [](QWidget* control, const Box& box) {
+        control->setGeometry(box.x, box.y, box.width, box.height);
+    };
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
     client->setBackgroundRole(QPalette::Button);
@@ -111,29 +118,22 @@ void tMainForm::buildControls() {
     setCentralWidget(client);
 
     CtrLbl = new ScoreLabel(client);
-    CtrLbl->setGeometry(32, 0, 293, 85);
+    place(CtrLbl, ScoreBox);
     CtrLbl->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CtrLbl->setWordWrap(false);
     CtrLbl->setTextFormat(Qt::PlainText);
     CtrLbl->setFont(pixelFace(DisplayFamily, 13));
 
     StartBtn = new QPushButton(QStringLiteral("Start!"), client);
-    StartBtn->setGeometry(128, 204, 93, 53);
+    place(StartBtn, StartBox);
     StartBtn->setFont(pixelFace(DisplayFamily, 27, true));
     StartBtn->setAutoDefault(true); // Enter starts a game, as Space does
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartClick(); });
 
-    struct PadPlace {
-        int x, y;
-    };
-    constexpr auto places =
-        std::to_array<PadPlace>({{0, 0}, {120, 92}, {240, 188}, {124, 284}, {4, 188}});
-    static_assert(places.size() == PadCount + 1);
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
         auto* panel = new PadPanel(pad, client);
         panel->setObjectName(QStringLiteral("Btn%1").arg(pad));
-        const PadPlace& place = places[static_cast<std::size_t>(pad)];
-        panel->setGeometry(place.x, place.y, 109, 89);
+        place(panel, PadBoxes[static_cast<std::size_t>(pad)]);
         Pads[static_cast<std::size_t>(pad)] = panel;
     }
     Btn1 = Pads[1];
@@ -177,16 +177,16 @@ void tMainForm::buildMenu() {
 
     mOptions = MainMenu1->addMenu(QStringLiteral("&Beállítások"));
     mSpeed = mOptions->addMenu(QStringLiteral("&Sebesség"));
-    const auto addSpeed = [this](const QString& caption, int tag) {
-        QAction* item = mSpeed->addAction(caption);
+    for (std::size_t row = 0; row < Speeds.size(); ++row) {
+        QAction* item = mSpeed->addAction(QString::fromUtf8(Speeds[row].menuText));
         item->setCheckable(true);
-        item->setData(tag);
+        item->setData(int{Speeds[row].level});
         connectCommand(item, [this, item] { mSpeedXXClick(item); });
-        return item;
-    };
-    mSpeedLow = addSpeed(QStringLiteral("&Lassú"), SpeedSlow);
-    mSpeedMid = addSpeed(QStringLiteral("&Közepes"), SpeedMedium);
-    mSpeedHigh = addSpeed(QStringLiteral("&Gyors"), SpeedFast);
+        speedItems[row] = item;
+    }
+    mSpeedLow = speedItems[speedRow(SpeedSlow)];
+    mSpeedMid = speedItems[speedRow(SpeedMedium)];
+    mSpeedHigh = speedItems[speedRow(SpeedFast)];
 
     mKeys = mOptions->addAction(QStringLiteral("&Billentyűk"));
     mKeys->setCheckable(true);

@@ -6,6 +6,7 @@
 #include "app/ScoreLabel.h"
 #include "engine/GameTypes.h"
 #include "pads/MouseCapture.h"
+#include "results/ResultsTable.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -70,6 +71,9 @@ public:
     QAction* mSpeedLow = nullptr;
     QAction* mSpeedMid = nullptr;
     QAction* mSpeedHigh = nullptr;
+    // Every speed item, one per row of Speeds and in its order; mSpeedLow, mSpeedMid and
+    // mSpeedHigh are three of them.
+    std::array<QAction*, Speeds.size()> speedItems{};
     QAction* mKeys = nullptr;
     QAction* mSound = nullptr;
     QAction* mSoundDif = nullptr;
@@ -91,10 +95,10 @@ public:
     // Tone output: the open device, or none.
     MidiPort* MidiOut = nullptr;
 
-    // Best results: rows 1..10; index 0 is unused.
+    // Best results.
     QString LastName;
-    std::array<QString, 11> TopNames;
-    std::array<std::int32_t, 11> TopScores{};
+    TopNameRows TopNames;
+    TopScoreRows TopScores{};
 
     // Shell (app/).
     void FormCreate();
@@ -103,10 +107,9 @@ public:
 
     // Menu commands (app/MenuCommands.cpp).
     void mSpeedXXClick(QAction* Sender);
-    // The speed menu's item whose Tag is `level`.
-    QAction* speedItem(SpeedLevel level) const;
-    // The speed that the check marks show (medium with none checked).
-    SpeedLevel checkedSpeed() const;
+    // The speed that "Speed" saves: 3 if mSpeedHigh is checked, else 1 if mSpeedLow is, else 2;
+    // that is the last checked row of Speeds besides the default, else the default.
+    SpeedLevel speedToSave() const;
     // Checks the speed item whose Tag is `level` and unchecks the others.
     void checkSpeed(int level);
     // Hangjelzés is checked while a device is open (or about to open at start-up), and
@@ -187,14 +190,15 @@ private:
     std::mt19937 random_;
     bool formDestroyed_ = false;
     bool placedWhenShown_ = false;
+    bool shown_ = false; // the window has been shown at least once
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the
     // stored data as it was before replacing it.
     bool settingsUnread_ = false;
     // The table as loading found it in the store, and the results that entered it since, in
     // their order: when another game saved in between, the save replays them onto the table as
     // stored by then instead of writing over that game's results.
-    std::array<QString, 11> loadedNames_;
-    std::array<std::int32_t, 11> loadedScores_{};
+    TopNameRows loadedNames_;
+    TopScoreRows loadedScores_{};
     std::vector<std::pair<QString, std::int32_t>> newResults_;
 };
 

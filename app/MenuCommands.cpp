@@ -6,24 +6,16 @@
 
 #include <QAction>
 
-QAction* tMainForm::speedItem(SpeedLevel level) const {
-    for (QAction* item : {mSpeedLow, mSpeedMid, mSpeedHigh})
-        if (item->data().toInt() == level)
-            return item;
-    return nullptr;
-}
-
-SpeedLevel tMainForm::checkedSpeed() const {
-    SpeedLevel checked = SpeedMedium;
-    for (const SpeedStep& step : SpeedSteps)
-        if (speedItem(step.level)->isChecked())
-            checked = step.level;
-    return checked;
+SpeedLevel tMainForm::speedToSave() const {
+    for (std::size_t row = Speeds.size(); row-- > 0;)
+        if (Speeds[row].level != DefaultSpeed && speedItems[row]->isChecked())
+            return Speeds[row].level;
+    return DefaultSpeed;
 }
 
 void tMainForm::checkSpeed(int level) {
-    for (const SpeedStep& step : SpeedSteps)
-        speedItem(step.level)->setChecked(step.level == level);
+    for (std::size_t row = 0; row < Speeds.size(); ++row)
+        speedItems[row]->setChecked(Speeds[row].level == level);
 }
 
 void tMainForm::showSoundState(bool on) {

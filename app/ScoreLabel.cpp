@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The score label CtrLbl: a label that a screen reader reads as "Pontszám" with its text as value.
 #include "app/ScoreLabel.h"
+
 #include "app/AccessibleFactory.h"
 
 #include <QAccessibleWidget>

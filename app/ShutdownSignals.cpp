@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shutdown signals and closes from outside the window, turned into the window's ordinary close.
 #include "app/ShutdownSignals.h"
+
 #include "app/Application.h"
 #include "app/MainForm.h"
 
@@ -10,11 +11,12 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 

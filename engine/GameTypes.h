@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // 1 top (red), 2 right (blue), 3 bottom (green), 4 left (yellow); 0 is no pad.
@@ -19,24 +20,50 @@ enum GamePhase : std::uint8_t {
 };
 
 // Speeds, as the Tags of the speed menu items and as stored. No variable holds the speed: it is
-// whichever of the three speed items is checked.
+// whichever of the speed items is checked.
 enum SpeedLevel : int { SpeedSlow = 1, SpeedMedium = 2, SpeedFast = 3 };
+// The speed when no valid one is stored, and the one saved when no other is checked.
+constexpr SpeedLevel DefaultSpeed = SpeedMedium;
 
-// Each speed with the ticks that a step of the sequence stays lit, and dark after it. The order
-// is the one in which the check marks are read: should more than one be checked, the later wins.
-struct SpeedStep {
-    SpeedLevel level;
-    int ticks;
+// One row per speed, in the order of the speed menu; the menu is made from this table and every
+// question about speeds is answered from it, so a row added here is offered, used, saved and read
+// back with nothing else to change.
+struct Speed {
+    SpeedLevel level; // the Tag of its menu item and the "Speed" value stored for it
+    int ticks;        // a step of the sequence stays lit this long, and dark one tick less
+    const char* menuText;
 };
-inline constexpr auto SpeedSteps =
-    std::to_array<SpeedStep>({{SpeedFast, 3}, {SpeedMedium, 4}, {SpeedSlow, 6}});
+inline constexpr auto Speeds = std::to_array<Speed>({
+    {SpeedSlow, 6, "&Lassú"},
+    {SpeedMedium, 4, "&Közepes"},
+    {SpeedFast, 3, "&Gyors"},
+});
 
 constexpr bool isSpeedLevel(int value) {
-    for (const SpeedStep& step : SpeedSteps)
-        if (step.level == value)
+    for (const Speed& speed : Speeds)
+        if (speed.level == value)
             return true;
     return false;
 }
+
+// The row of `level` in Speeds; a level without a row does not compile where this is constant.
+consteval std::size_t speedRow(SpeedLevel level) {
+    for (std::size_t row = 0; row < Speeds.size(); ++row)
+        if (Speeds[row].level == level)
+            return row;
+    throw "no row in Speeds for this level";
+}
+
+static_assert(isSpeedLevel(DefaultSpeed));
+static_assert(
+    [] {
+        for (std::size_t a = 0; a < Speeds.size(); ++a)
+            for (std::size_t b = a + 1; b < Speeds.size(); ++b)
+                if (Speeds[a].level == Speeds[b].level)
+                    return false;
+        return true;
+    }(),
+    "each speed has one row");
 
 constexpr int SequenceBlockEntries = 252;
 

@@ -36,10 +36,12 @@ void tMainForm::StartRound() {
     ExtendSequence();
 }
 
+// The marks are tested from the fastest speed to the slowest, each later test overriding: should
+// more than one be checked, the slowest of them counts. With none, Countdown stays as it is.
 void tMainForm::StepTicks() {
-    for (const SpeedStep& step : SpeedSteps)
-        if (speedItem(step.level)->isChecked())
-            Countdown = step.ticks;
+    for (std::size_t row = Speeds.size(); row-- > 0;)
+        if (speedItems[row]->isChecked())
+            Countdown = Speeds[row].ticks;
 }
 
 void tMainForm::TmrTimer() {

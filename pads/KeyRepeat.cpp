@@ -6,8 +6,9 @@
 #include <QGuiApplication>
 
 #if defined(MNEMORA_HAVE_XCB_XKB)
-#include <cstdlib>
 #include <xcb/xcb.h>
+
+#include <cstdlib>
 // The XKB header names two fields "explicit", a keyword in C++; included last, with the name
 // changed for it alone.
 #define explicit explicit_

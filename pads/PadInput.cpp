@@ -11,32 +11,42 @@
 
 namespace {
 
-// The pad whose control key this is, or 0. Shift, Ctrl and Alt are not looked at: Shift turns
-// the digit keys into other characters on most layouts, so those are matched by the physical key.
-PadIndex padForKey(const QKeyEvent& key) {
-    for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-        const PadKeyboardKeys& keys = PadKeyTable[static_cast<std::size_t>(pad)];
-        if (key.key() == keys.digit || key.key() == keys.arrow)
+// Qt::Key_unknown and 0 stand for no key: a key Qt cannot name arrives as one of them.
+bool isKey(Qt::Key wanted, int got) {
+    return wanted != Qt::Key_unknown && wanted != 0 && wanted == got;
+}
+
+[[maybe_unused]] bool isCode(quint32 wanted, quint32 got) {
+    return wanted != 0 && wanted == got;
+}
+
+} // namespace
+
+// Shift, Ctrl and Alt are not looked at: Shift turns the digit keys into other characters on
+// most layouts, so those are matched by the physical key.
+PadIndex padForKey(const QKeyEvent& key, std::span<const PadKeyboardKeys> keys) {
+    const auto pads = static_cast<PadIndex>(keys.size());
+    for (PadIndex pad = 1; pad < pads; ++pad) {
+        const PadKeyboardKeys& row = keys[static_cast<std::size_t>(pad)];
+        if (isKey(row.digit, key.key()) || isKey(row.arrow, key.key()))
             return pad;
     }
 #if defined(Q_OS_WIN)
     const quint32 virtualKey = key.nativeVirtualKey();
-    for (PadIndex pad = 1; pad <= PadCount; ++pad)
-        if (virtualKey == PadKeyTable[static_cast<std::size_t>(pad)].windowsVirtualKey)
+    for (PadIndex pad = 1; pad < pads; ++pad)
+        if (isCode(keys[static_cast<std::size_t>(pad)].windowsVirtualKey, virtualKey))
             return pad;
 #elif defined(Q_OS_LINUX)
     // X11 and Wayland both report the kernel's key code plus 8.
     const quint32 scanCode = key.nativeScanCode();
-    if (scanCode >= 8 && !(key.modifiers() & Qt::KeypadModifier)) {
-        for (PadIndex pad = 1; pad <= PadCount; ++pad)
-            if (scanCode - 8 == PadKeyTable[static_cast<std::size_t>(pad)].evdevCode)
+    if (scanCode > 8 && !(key.modifiers() & Qt::KeypadModifier)) {
+        for (PadIndex pad = 1; pad < pads; ++pad)
+            if (isCode(keys[static_cast<std::size_t>(pad)].evdevCode, scanCode - 8))
                 return pad;
     }
 #endif
     return 0;
 }
-
-} // namespace
 
 bool tMainForm::FormKeyDown(QKeyEvent* Key) {
     if (!mKeys->isChecked() || Phase != gpAnswer)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of a pad, and what a screen reader learns about it.
 #include "pads/PadPanel.h"
+
 #include "app/AccessibleFactory.h"
 #include "app/Faces.h"
 #include "pads/PadTable.h"

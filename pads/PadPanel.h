@@ -15,7 +15,6 @@ public:
 
     int Tag() const { return tag_; }
 
-    QColor color() const { return color_; }
     void setColor(QColor color);
     bool lowered() const { return lowered_; }
     void setLowered(bool lowered);

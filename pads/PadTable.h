@@ -9,6 +9,9 @@
 #include <Qt>
 
 #include <array>
+#include <span>
+
+class QKeyEvent;
 
 struct PadLook {
     QRgb unlit;
@@ -31,7 +34,8 @@ static_assert(PadLooks.size() == PadCount + 1);
 
 // The control keys of each pad: the digit of the numeric keypad's layout (8 up, 6 right, 2 down,
 // 4 left) and the arrow pointing the same way. Keypad keys arrive as one or the other depending
-// on NumLock, so the two columns cover them too.
+// on NumLock, so the two columns cover them too. A pad without a key of a kind has
+// Qt::Key_unknown or 0 there, which no key matches.
 struct PadKeyboardKeys {
     Qt::Key digit;
     Qt::Key arrow;
@@ -47,3 +51,6 @@ inline constexpr auto PadKeyTable = std::to_array<PadKeyboardKeys>({
     {Qt::Key_4, Qt::Key_Left, 0x34, 5},
 });
 static_assert(PadKeyTable.size() == PadCount + 1);
+
+// The pad of `keys` (rows 1 and on) whose control key this is, or 0.
+PadIndex padForKey(const QKeyEvent& key, std::span<const PadKeyboardKeys> keys = PadKeyTable);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The name-entry box at the end of a game: a prompt, a one-line field, "OK" and "Cancel".
 #include "results/NameEntryDialog.h"
+
 #include "app/Faces.h"
 #include "results/DialogLook.h"
 

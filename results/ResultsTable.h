@@ -4,13 +4,15 @@
 // this run's results onto the table as stored.
 #pragma once
 
-#include "results/TopForm.h"
-
 #include <QString>
 
 #include <array>
 #include <cstdint>
 
+// Rows of the best-results table; row 1 is the best.
+constexpr int TopRows = 10;
+
+// The table's columns, rows 1 to TopRows; index 0 is unused.
 using TopNameRows = std::array<QString, TopRows + 1>;
 using TopScoreRows = std::array<std::int32_t, TopRows + 1>;
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The best-results window tTopForm: the ten best rows as rank, name and score, one maybe in bold.
 #include "results/TopForm.h"
+
 #include "app/Faces.h"
 #include "app/MainForm.h"
 #include "results/DialogLook.h"

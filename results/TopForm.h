@@ -3,6 +3,8 @@
 // The best-results window tTopForm: the ten best rows as rank, name and score, one maybe in bold.
 #pragma once
 
+#include "results/ResultsTable.h"
+
 #include <QDialog>
 
 #include <array>
@@ -10,9 +12,6 @@
 class QLabel;
 class QPushButton;
 class tMainForm;
-
-// Rows of the best-results table; row 1 is the best.
-constexpr int TopRows = 10;
 
 class tTopForm : public QDialog {
     Q_OBJECT

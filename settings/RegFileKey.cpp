@@ -5,11 +5,12 @@
 
 #include "settings/RegText.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 

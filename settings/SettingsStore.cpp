@@ -108,7 +108,7 @@ BestTable replayed(BestTable table, const std::vector<std::pair<QString, std::in
 void writeStored(const tMainForm& form, const BestTable& table, RegistryKey& key) {
     key.writeBool("Sound", form.mSound->isChecked());
     key.writeBool("SoundDif", form.mSoundDif->isChecked());
-    key.writeInteger("Speed", form.checkedSpeed());
+    key.writeInteger("Speed", form.speedToSave());
     key.writeBool("Keys", form.mKeys->isChecked());
     for (int row = 1; row <= TopRows; ++row) {
         const std::string name = rowValue("Name", row);

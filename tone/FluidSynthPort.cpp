@@ -2,13 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in FluidSynth synthesizer that stands for the default MIDI output on Linux.
 #include "tone/FluidSynthPort.h"
+
+#include "tone/AlsaOutput.h"
 #include "tone/LibrarySymbol.h"
+#include "tone/PulseOutput.h"
 #include "tone/ToneMessages.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-
 #include <dlfcn.h>
+#include <fluidsynth.h>
 
 #include <algorithm>
 #include <array>
@@ -33,16 +34,12 @@ struct FluidLibrary {
     decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
-    decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2 = nullptr;
-    decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
     decltype(&::fluid_synth_cc) fluid_synth_cc = nullptr;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
     decltype(&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
     decltype(&::fluid_set_log_function) fluid_set_log_function = nullptr;
-    // ALSA comes with libfluidsynth; its error printer is quietened when it is there.
-    decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler = nullptr;
     bool loaded = false;
 };
 
@@ -62,10 +59,6 @@ const FluidLibrary& fluid() {
         f.loaded = bindSymbol(synth, "new_fluid_synth", f.new_fluid_synth) && f.loaded;
         f.loaded = bindSymbol(synth, "delete_fluid_synth", f.delete_fluid_synth) && f.loaded;
         f.loaded = bindSymbol(synth, "fluid_synth_sfload", f.fluid_synth_sfload) && f.loaded;
-        f.loaded =
-            bindSymbol(synth, "new_fluid_audio_driver2", f.new_fluid_audio_driver2) && f.loaded;
-        f.loaded =
-            bindSymbol(synth, "delete_fluid_audio_driver", f.delete_fluid_audio_driver) && f.loaded;
         f.loaded = bindSymbol(synth, "fluid_synth_program_change", f.fluid_synth_program_change) &&
                    f.loaded;
         f.loaded = bindSymbol(synth, "fluid_synth_noteon", f.fluid_synth_noteon) && f.loaded;
@@ -77,16 +70,11 @@ const FluidLibrary& fluid() {
         f.loaded = bindSymbol(synth, "fluid_synth_get_active_voice_count",
                               f.fluid_synth_get_active_voice_count) &&
                    f.loaded;
-        bindSymbol(dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), "snd_lib_error_set_handler",
-                   f.snd_lib_error_set_handler);
         return f;
     }();
     return library;
 }
 
-// The ALSA fallback's buffering: 2 × 256 frames are 11.6 ms at 44.1 kHz.
-constexpr int PeriodSize = 256;
-constexpr int Periods = 2;
 // The synthesizer's and the stream's rate.
 constexpr double SampleRate = 44100;
 // The game sounds one tone at a time.
@@ -107,19 +95,14 @@ std::int64_t steadyMilliseconds() {
 // PipeWire's readies a new stream 15 to 40 ms later still, so a stream being set up when the
 // time is over counts as open, and a later failure of it is a loss.
 constexpr std::chrono::milliseconds OpenBudget{45};
-// The server is given this long to answer even when opening libpulse for the first time took
-// most of the budget: without an answer the fallback output would be tried.
-constexpr std::chrono::milliseconds ServerAnswer{20};
 
 constexpr std::array<const char*, 2> DebianDefaultSoundFonts{
     "/usr/share/sounds/sf3/default-GM.sf3",
     "/usr/share/sounds/sf2/default-GM.sf2",
 };
 
-void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// The game is a windowed program: FluidSynth and ALSA, which would report on the console, keep
-// their messages to themselves.
+// The game is a windowed program: FluidSynth, which would report on the console, keeps its
+// messages to itself.
 void silenceLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -127,8 +110,6 @@ void silenceLibraries() {
             return;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid().fluid_set_log_function(level, nullptr, nullptr);
-        if (fluid().snd_lib_error_set_handler)
-            fluid().snd_lib_error_set_handler(&quietAlsa);
     });
 }
 
@@ -148,25 +129,24 @@ struct SettingsDeleter {
 struct SynthDeleter {
     void operator()(fluid_synth_t* synth) const { fluid().delete_fluid_synth(synth); }
 };
-struct DriverDeleter {
-    void operator()(fluid_audio_driver_t* driver) const {
-        fluid().delete_fluid_audio_driver(driver);
-    }
-};
 using Settings = std::unique_ptr<fluid_settings_t, SettingsDeleter>;
 using Synth = std::unique_ptr<fluid_synth_t, SynthDeleter>;
-using Driver = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
 
 } // namespace
 
-std::unique_ptr<MidiPort> makeSystemMidiPort() {
-    return std::make_unique<FluidSynthPort>();
+std::unique_ptr<MidiPort> makeSystemMidiPort(const std::string& title) {
+    FluidSynthPort::Options options;
+    options.outputs = FluidSynthPort::systemOutputs(title);
+    return std::make_unique<FluidSynthPort>(std::move(options));
+}
+
+std::vector<std::shared_ptr<AudioOutput>> FluidSynthPort::systemOutputs(const std::string& title) {
+    return {std::make_shared<PulseOutput>(title), std::make_shared<AlsaOutput>()};
 }
 
 struct FluidSynthPort::Fluid {
-    Settings settings; // kept for the life of the port: the synthesizer and driver read it
+    Settings settings; // kept for the life of the port: the synthesizer reads it
     Synth synth;
-    Driver alsa; // the ALSA output while it plays
 };
 
 namespace {
@@ -217,8 +197,6 @@ bool FluidSynthPort::prepare() {
     fluid().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     fluid().fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid().fluid_settings_setint(settings, "synth.polyphony", Polyphony);
-    fluid().fluid_settings_setint(settings, "audio.period-size", PeriodSize);
-    fluid().fluid_settings_setint(settings, "audio.periods", Periods);
     return true;
 }
 
@@ -248,22 +226,6 @@ std::string FluidSynthPort::defaultSoundFont() {
     return isReadableFile(configured) ? configured : std::string();
 }
 
-PulseOutput::Buffering FluidSynthPort::defaultBuffering() {
-    PulseOutput::Buffering buffering;
-    // 20 ms with 5 ms requests left the server short of sound (underruns heard as clicks) a
-    // few times in 1,000 tones even on a quiet machine; 30 ms with 7.5 ms requests did not, and
-    // the server then holds at most about 22 ms of it.
-    buffering.targetFrames = 1323;    // 30 ms at 44.1 kHz
-    buffering.minRequestFrames = 331; // 7.5 ms
-    buffering.prebufferFrames = -1;
-    buffering.adjustLatency = true;
-    // Longer than any quiet moment of a game in progress (a step's dark time is at most 0.5 s,
-    // the pause before a round 1 s), so the stream rests while the game idles or the player
-    // thinks, not between the tones of a sequence.
-    buffering.restAfterFrames = 88200; // 2 s
-    return buffering;
-}
-
 bool FluidSynthPort::open() {
     const auto deadline = std::chrono::steady_clock::now() + OpenBudget;
     close();
@@ -272,19 +234,28 @@ bool FluidSynthPort::open() {
     if (!isReadableFile(soundFont))
         return false;
     failureReported_ = false;
-    if (!options_.audio) {
-        const bool loaded = prepare() && load(soundFont);
-        std::lock_guard lock(mutex_);
-        state_ = loaded ? State::Ready : State::Closed;
-        return loaded;
+    silenced_ = true;
+    AudioOutput::Stream stream;
+    stream.rate = static_cast<int>(sampleRate());
+    stream.render = [this](float* out, int frames) { return render(out, frames); };
+    stream.lost = [this] { reportFailure(); };
+    stream.realtime = options_.realtimePriority;
+    stream.restAfterFrames = options_.restAfterFrames;
+    AudioOutput* opened = nullptr;
+    for (const std::shared_ptr<AudioOutput>& output : options_.outputs) {
+        if (output && output->open(stream, deadline)) {
+            opened = output.get();
+            break;
+        }
     }
-    if (!openOutput(deadline))
+    if (!opened)
         return false;
     {
         std::lock_guard lock(mutex_);
+        output_ = opened;
         state_ = State::Loading;
     }
-    // libfluidsynth opens here too, off the interface thread, unless the ALSA output opened it.
+    // libfluidsynth opens here too, off the interface thread.
     loader_ = std::thread([this, soundFont] {
         const bool loaded = prepare() && load(soundFont);
         {
@@ -308,44 +279,7 @@ bool FluidSynthPort::open() {
     return true;
 }
 
-bool FluidSynthPort::openOutput(std::chrono::steady_clock::time_point deadline) {
-    const int rate = static_cast<int>(sampleRate());
-    for (Output output : options_.outputs) {
-        bool opened = false;
-        if (output == Output::Pulse) {
-            opened = pulse_.open(
-                rate, options_.buffering, options_.realtimePriority,
-                [this](float* out, int frames) { return renderInterleaved(out, frames); },
-                [this] { reportFailure(); }, deadline, ServerAnswer);
-        } else if (output == Output::Alsa && prepare()) {
-            fluid_settings_t* settings = fluid_->settings.get();
-            fluid().fluid_settings_setint(settings, "audio.realtime-prio",
-                                          options_.realtimePriority ? 60 : 0);
-            if (fluid().fluid_settings_setstr(settings, "audio.driver", "alsa") == FLUID_OK) {
-                const fluid_audio_func_t callback = [](void* self, int frames, int, float*[],
-                                                       int outputs, float* out[]) {
-                    auto* port = static_cast<FluidSynthPort*>(self);
-                    if (outputs < 2)
-                        return FLUID_OK;
-                    port->renderPlanar(out[0], out[1], frames);
-                    return FLUID_OK;
-                };
-                Driver driver(fluid().new_fluid_audio_driver2(settings, callback, this));
-                std::lock_guard lock(mutex_);
-                fluid_->alsa = std::move(driver);
-                opened = fluid_->alsa != nullptr;
-            }
-        }
-        if (opened) {
-            std::lock_guard lock(mutex_);
-            output_ = output;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool FluidSynthPort::renderInterleaved(float* out, int frames) {
+bool FluidSynthPort::render(float* out, int frames) {
     if (void* synth = takeMessages()) {
         auto* fluidSynth = static_cast<fluid_synth_t*>(synth);
         fluid().fluid_synth_write_float(fluidSynth, frames, out, 0, 2, out, 1, 2);
@@ -387,34 +321,44 @@ bool FluidSynthPort::load(const std::string& soundFont) {
     return true;
 }
 void FluidSynthPort::send(std::uint32_t message) {
-    if (!options_.audio) {
-        std::lock_guard lock(mutex_);
-        if (state_ == State::Ready)
-            applyTo(fluid_->synth.get(), message);
-        return;
+    // Silence for a synthesizer already silent changes nothing and is not passed on: a resting
+    // output empties no queue, and a held F2 sends four of them with every repeat.
+    const bool sounds = Tone::sounds(message);
+    if (Tone::silences(message)) {
+        if (silenced_)
+            return;
+        silenced_ = true;
+    } else if (sounds) {
+        silenced_ = false;
     }
     // While the output plays, only its thread touches the synthesizer: the message goes through
     // a queue that it empties before each block. The interface thread never holds a lock that
     // the output thread waits for, so a busy machine that stalls the interface cannot stall the
     // sound.
-    bool queued = false;
+    bool playing = false;
+    AudioOutput* output = nullptr;
     {
         std::lock_guard lock(mutex_);
+        output = output_;
         if (state_ == State::Ready) {
-            queue_.push(message);
-            queued = true;
+            playing = true;
+            if (!queue_.push(message))
+                ++lostMessages_;
         } else if (state_ == State::Loading) {
             pending_.push_back(message);
         }
     }
-    if (!queued || (message & 0xF0) != 0x90)
+    // A full queue is itself a sign of an output that has stopped taking sound: the tone is
+    // checked for a stall all the same.
+    if (!playing || !sounds)
         return;
-    // A resting stream plays again for the tone. The server has asked for nothing while it
-    // rested, so the time without requests counts from here.
-    if (pulse_.wake())
+    // A resting output plays again for the tone. It has asked for nothing while it rested, so
+    // the time without requests counts from here.
+    if (output && output->wake())
         lastBlock_ = steadyMilliseconds();
-    // A tone that nothing will render: the stream is there but the server has stopped asking
-    // for sound. The device is given up rather than left open and silent.
+    // A tone that nothing will render: the output is there but has stopped asking for sound
+    // (a sound server that no longer asks). The device is given up rather than left open and
+    // silent.
     if (steadyMilliseconds() - lastBlock_.load() > StallLimit.count())
         reportFailure();
 }
@@ -430,26 +374,16 @@ void* FluidSynthPort::takeMessages() {
     return playing;
 }
 
-void FluidSynthPort::renderPlanar(float* left, float* right, int frames) {
-    if (void* synth = takeMessages()) {
-        fluid().fluid_synth_write_float(static_cast<fluid_synth_t*>(synth), frames, left, 0, 1,
-                                        right, 0, 1);
-        return;
-    }
-    std::fill(left, left + frames, 0.0f);
-    std::fill(right, right + frames, 0.0f);
-}
-
 void FluidSynthPort::close() {
     // The output stops first, so that nothing renders the synthesizer as it goes. The lock is
     // not held meanwhile: the output's thread may be reporting a loss.
-    pulse_.close();
-    Driver alsa;
+    AudioOutput* output = nullptr;
     {
         std::lock_guard lock(mutex_);
-        alsa = std::move(fluid_->alsa);
+        output = output_;
     }
-    alsa.reset();
+    if (output)
+        output->close();
     // A load under way cannot be cut short; it is waited for and then undone.
     if (loader_.joinable())
         loader_.join();
@@ -461,7 +395,7 @@ void FluidSynthPort::close() {
         pending_.clear();
         queue_.clear();
         state_ = State::Closed;
-        output_ = Output::None;
+        output_ = nullptr;
     }
     synth.reset();
 }
@@ -476,48 +410,20 @@ bool FluidSynthPort::ready() const {
     return state_ == State::Ready;
 }
 
-bool FluidSynthPort::failed() const {
-    std::lock_guard lock(mutex_);
-    return state_ == State::Failed;
-}
-
 void FluidSynthPort::waitUntilSettled() const {
     std::unique_lock lock(mutex_);
     settled_.wait(lock, [this] { return state_ != State::Loading; });
-}
-
-void FluidSynthPort::render(float* left, float* right, int frames) {
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Ready && !options_.audio) {
-        fluid().fluid_synth_write_float(fluid_->synth.get(), frames, left, 0, 1, right, 0, 1);
-        return;
-    }
-    std::fill(left, left + frames, 0.0f);
-    std::fill(right, right + frames, 0.0f);
 }
 
 double FluidSynthPort::sampleRate() const {
     return SampleRate;
 }
 
-double FluidSynthPort::bufferSeconds() const {
-    const double rate = sampleRate();
-    if (rate <= 0)
-        return 0;
-    if (output() == Output::Alsa)
-        return PeriodSize * Periods / rate;
-    return options_.buffering.targetFrames / rate;
-}
-
-FluidSynthPort::Output FluidSynthPort::output() const {
+AudioOutput* FluidSynthPort::output() const {
     std::lock_guard lock(mutex_);
     return output_;
 }
 
-int FluidSynthPort::underflows() const {
-    return pulse_.underflows();
-}
-
-bool FluidSynthPort::resting() const {
-    return pulse_.resting();
+int FluidSynthPort::lostMessages() const {
+    return lostMessages_.load();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 // Plain C++ so that each platform's device, and the tests' recording one, share one contract.
 class MidiPort {
@@ -23,5 +24,6 @@ public:
     virtual void setFailureHandler(std::function<void()>) {}
 };
 
-// The system's default MIDI output.
-std::unique_ptr<MidiPort> makeSystemMidiPort();
+// The system's default MIDI output; `title` names the game where the system lists what plays
+// sound (the sound server's volume mixer).
+std::unique_ptr<MidiPort> makeSystemMidiPort(const std::string& title);

@@ -2,17 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback stream on the sound server, through libpulse's threaded main loop.
 #include "tone/PulseOutput.h"
-#include "app/Title.h"
+
 #include "tone/LibrarySymbol.h"
 #include "tone/RealtimeKit.h"
 
+#include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/operation.h>
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -101,7 +100,7 @@ const PulseLibrary& pulse() {
     return library;
 }
 
-// What the volume mixer shows for the game: its title for the game and for the stream.
+// The icon the volume mixer shows for the game and its stream.
 constexpr const char* IconName = MNEMORA_APP_ID;
 constexpr const char* MediaRole = "game";
 
@@ -122,9 +121,14 @@ bool silent(const float* samples, int frames) {
 // The output thread's real-time priority: modest, below the sound server's own threads.
 constexpr int OutputPriority = 10;
 
+// The server is given this long to answer even when opening libpulse for the first time took
+// most of the time the caller allowed: without an answer the next output would be tried.
+constexpr std::chrono::milliseconds ServerAnswer{20};
+
 } // namespace
 
 struct PulseOutput::Connection {
+    std::string name;
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr; // made on the output thread once the context is ready
@@ -185,7 +189,7 @@ struct PulseOutput::Connection {
         pa_proplist* properties = pulse().proplist_new();
         pulse().proplist_sets(properties, PA_PROP_MEDIA_ROLE, MediaRole);
         pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
-        stream = pulse().stream_new(context, ApplicationTitle, &spec, nullptr, properties);
+        stream = pulse().stream_new(context, name.c_str(), &spec, nullptr, properties);
         pulse().proplist_free(properties);
         if (stream) {
             pulse().stream_set_state_callback(stream, &Connection::onStreamState, this);
@@ -299,38 +303,42 @@ struct PulseOutput::Connection {
     }
 };
 
-PulseOutput::PulseOutput() = default;
+PulseOutput::PulseOutput(std::string name) : PulseOutput(std::move(name), Buffering{}) {}
+
+PulseOutput::PulseOutput(std::string name, Buffering buffering)
+    : name_(std::move(name)), buffering_(buffering) {}
 
 PulseOutput::~PulseOutput() {
     close();
 }
 
-bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Render render,
-                       std::function<void()> lost, std::chrono::steady_clock::time_point deadline,
-                       std::chrono::milliseconds serverAnswer) {
+bool PulseOutput::open(Stream stream, std::chrono::steady_clock::time_point deadline) {
     close();
     if (!pulse().loaded)
         return false;
-    const auto answerBy = std::max(deadline, std::chrono::steady_clock::now() + serverAnswer);
+    const auto answerBy = std::max(deadline, std::chrono::steady_clock::now() + ServerAnswer);
+    const bool realtime = stream.realtime;
+    const Buffering& buffering = buffering_;
     auto c = std::make_unique<Connection>();
-    c->render = std::move(render);
-    c->lost = std::move(lost);
+    c->name = name_;
+    c->render = std::move(stream.render);
+    c->lost = std::move(stream.lost);
     c->priority = std::make_unique<RealtimePriority>(realtime, OutputPriority);
     c->mainloop = pulse().mainloop_new();
     if (!c->mainloop)
         return false;
 
     pa_proplist* properties = pulse().proplist_new();
-    pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, ApplicationTitle);
+    pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, c->name.c_str());
     pulse().proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, IconName);
     c->context =
-        pulse().context_new(pulse().mainloop_get_api(c->mainloop), ApplicationTitle, properties);
+        pulse().context_new(pulse().mainloop_get_api(c->mainloop), c->name.c_str(), properties);
     pulse().proplist_free(properties);
     if (!c->context)
         return false;
 
     c->spec.format = PA_SAMPLE_FLOAT32NE;
-    c->spec.rate = static_cast<std::uint32_t>(rate);
+    c->spec.rate = static_cast<std::uint32_t>(stream.rate);
     c->spec.channels = Channels;
     const auto bytes = [](int frames) {
         return frames > 0 ? static_cast<std::uint32_t>(frames * FrameBytes)
@@ -344,7 +352,7 @@ bool PulseOutput::open(int rate, const Buffering& buffering, bool realtime, Rend
                                : static_cast<std::uint32_t>(buffering.prebufferFrames * FrameBytes);
     c->attributes.fragsize = static_cast<std::uint32_t>(-1);
     c->flags = buffering.adjustLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS;
-    c->restAfterFrames = std::max(0, buffering.restAfterFrames);
+    c->restAfterFrames = std::max(0, stream.restAfterFrames);
 
     pulse().context_set_state_callback(c->context, &Connection::onContextState, c.get());
     // No server of our own is ever started: without one, the fallback output is tried. Where
@@ -409,6 +417,10 @@ bool PulseOutput::wake() {
 
 bool PulseOutput::resting() const {
     return connection_ && connection_->resting;
+}
+
+int PulseOutput::bufferFrames() const {
+    return buffering_.targetFrames;
 }
 
 int PulseOutput::underflows() const {

@@ -3,10 +3,10 @@
 // Real-time priority for a thread: directly, or the RealtimeKit request made through libdbus,
 // which is opened only when it is needed.
 #include "tone/RealtimeKit.h"
+
 #include "tone/LibrarySymbol.h"
 
 #include <dbus/dbus.h>
-
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>

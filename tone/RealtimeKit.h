@@ -4,11 +4,11 @@
 // the system's RealtimeKit service on the system bus, as a desktop user must.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include <sys/types.h>
 
 namespace RealtimeKit {
 

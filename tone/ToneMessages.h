@@ -42,9 +42,20 @@ constexpr std::uint32_t noteOn(std::uint8_t key) {
     return shortMessage(NoteOn, key, FullVelocity);
 }
 
+// Whether a message starts a sound on channel 1: a note-on with a velocity above 0.
+constexpr bool sounds(std::uint32_t message) {
+    return (message & 0xFF) == NoteOn && (message >> 16 & 0x7F) != 0;
+}
+// Whether a message stops every sound on channel 1: All Sound Off.
+constexpr bool silences(std::uint32_t message) {
+    return (message & 0xFF) == ControlChange && (message >> 8 & 0x7F) == AllSoundOff;
+}
+
 static_assert(InstrumentChange == 0x000051C0);
 static_assert(Silence == 0x000078B0);
 static_assert(noteOn(SinglePitchKey) == 0x007F2F90);
+static_assert(sounds(noteOn(SinglePitchKey)) && !sounds(InstrumentChange) && !sounds(Silence));
+static_assert(silences(Silence) && !silences(InstrumentChange) && !silences(noteOn(60)));
 static_assert(noteOn(PadNotes[1]) == 0x007F3090 && noteOn(PadNotes[4]) == 0x007F3C90);
 
 } // namespace Tone

@@ -46,7 +46,7 @@ private:
 void tMainForm::OpenTone() {
     // At start-up the device opens just after the first frame. Until then the check marks stay
     // as stored, so a close meanwhile saves "Sound" as it was; switching sound off cancels.
-    if (devices_.openToneAfterFirstFrame && !testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+    if (devices_.openToneAfterFirstFrame && !shown_) {
         if (!tonePending_) {
             tonePending_ = true;
             new FirstFrameWatch(this, [this] {

@@ -4,7 +4,6 @@
 #include "tone/WinMidiPort.h"
 
 #include <windows.h>
-
 #include <mmsystem.h>
 
 WinMidiPort::~WinMidiPort() {
@@ -34,6 +33,6 @@ void WinMidiPort::close() {
     }
 }
 
-std::unique_ptr<MidiPort> makeSystemMidiPort() {
+std::unique_ptr<MidiPort> makeSystemMidiPort(const std::string&) {
     return std::make_unique<WinMidiPort>();
 }

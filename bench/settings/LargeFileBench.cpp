@@ -7,11 +7,13 @@
 // what the process held before), then LoadSettings through the main window (time). Run by hand:
 //   bench_settings_large [iterations]
 #include "Timing.h"
-
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "settings/RegFileKey.h"
 #include "tone/MidiPort.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -5,7 +5,6 @@
 // and table work around it, with and without the flushes to disk. Run by hand:
 //   bench_settings_form [iterations]
 #include "Timing.h"
-
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "settings/RegFileKey.h"

@@ -4,7 +4,6 @@
 // and ten best results), with and without the flushes to disk. Run by hand:
 //   bench_settings_store [iterations]
 #include "Timing.h"
-
 #include "settings/RegFileKey.h"
 
 #include <algorithm>

@@ -25,10 +25,13 @@
 //   bench_tone --run ...             one run (the parent starts these)
 #include "app/Application.h"
 #include "app/MainForm.h"
+#include "app/Title.h"
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "support/RecordingAudioOutput.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/FluidSynthPort.h"
+#include "tone/PulseOutput.h"
 #include "tone/SoundServerFixture.h"
 #include "tone/ToneMessages.h"
 
@@ -147,7 +150,8 @@ struct RunOptions {
     int recordMs = 10;
     bool listGaps = false;
     int rests = 3;
-    PulseOutput::Buffering buffering = FluidSynthPort::defaultBuffering();
+    PulseOutput::Buffering buffering;
+    int restAfterFrames = FluidSynthPort::Options{}.restAfterFrames;
 };
 
 double median(std::vector<double> values) {
@@ -176,7 +180,8 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
         FluidSynthPort::Options options;
         options.soundFont = run.soundFont;
         options.realtimePriority = run.realtime;
-        options.buffering = run.buffering;
+        options.outputs = {std::make_shared<PulseOutput>(ApplicationTitle, run.buffering)};
+        options.restAfterFrames = run.restAfterFrames;
         auto device = std::make_unique<FluidSynthPort>(options);
         port = device.get();
         return device;
@@ -200,7 +205,8 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     const Clock::time_point on = Clock::now();
     form.mSound->trigger();
     const double openMs = millisecondsSince(on);
-    if (!form.mSound->isChecked() || port->output() != FluidSynthPort::Output::Pulse) {
+    AudioOutput* output = port->output();
+    if (!form.mSound->isChecked() || !output) {
         std::printf("ERROR the stream did not open\n");
         return 1;
     }
@@ -261,14 +267,14 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     const long hwmPlaying = memoryKb("VmHWM");
 
     // Sound on and the game idle: the stream rests, or with resting off plays silence on.
-    const bool rests = run.buffering.restAfterFrames > 0;
+    const bool rests = run.restAfterFrames > 0;
     const auto untilRest = [&] {
         const Clock::time_point start = Clock::now();
         if (!rests)
             return recorder.recordFor(2.5);
-        while (!port->resting() && millisecondsSince(start) < 10000)
+        while (!output->resting() && millisecondsSince(start) < 10000)
             recorder.recordFor(0.05);
-        return port->resting();
+        return output->resting();
     };
     bool rested = untilRest();
     const double cpuBefore = cpuSeconds();
@@ -284,7 +290,7 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
     int restUnheard = 0;
     int restScraps = 0;
     int restsReached = rested ? 1 : 0;
-    const int underflowsBefore = port->underflows();
+    const int underflowsBefore = output->underflows();
     for (int tone = 0; tone < run.rests && rested; ++tone) {
         recorder.takeAvailable();
         const std::size_t restFrom = recorder.samples().size();
@@ -326,11 +332,12 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
                 "rest_noteon_to_monitor_ms=%.1f rest_noteon_to_heard_ms=%.1f\n",
                 openMs, constructMs, readyMs, firstToneHeard ? 1 : 0, slowestPressMs,
                 rssReady - rssBefore, rssPlaying - rssBefore, hwmPlaying - hwmBefore,
-                port->bufferSeconds() * 1000, latency.first, latency.second, capture.first,
-                capture.second, run.tones, unheard, gaps, underflowsBefore, median(toneLatencies),
-                median(heardLatencies), idleCpuPercent, restsReached, restLatencies.size(),
-                restUnheard, restScraps, restGaps, port->underflows() - underflowsBefore,
-                median(restLatencies), median(restHeardLatencies));
+                output->bufferFrames() * 1000.0 / port->sampleRate(), latency.first, latency.second,
+                capture.first, capture.second, run.tones, unheard, gaps, underflowsBefore,
+                median(toneLatencies), median(heardLatencies), idleCpuPercent, restsReached,
+                restLatencies.size(), restUnheard, restScraps, restGaps,
+                output->underflows() - underflowsBefore, median(restLatencies),
+                median(restHeardLatencies));
     form.close();
     return 0;
 }
@@ -339,14 +346,18 @@ int runOnce(int argc, char** argv, const RunOptions& run) {
 // if it loaded the SoundFont itself.
 int runBlocking(const std::string& soundFont) {
     const long rssBefore = memoryKb("VmRSS");
+    auto output = std::make_shared<RecordingAudioOutput>();
     FluidSynthPort::Options options;
     options.soundFont = soundFont;
-    options.audio = false;
+    options.outputs = {output};
     FluidSynthPort port(options);
     const Clock::time_point start = Clock::now();
     const bool opened = port.open();
+    port.waitUntilSettled();
     const double openMs = millisecondsSince(start);
-    port.send(0x000051C0);
+    // The instrument's samples are read as the output renders the program change.
+    port.send(Tone::InstrumentChange);
+    output->play(RecordingAudioOutput::Block);
     const double withInstrumentMs = millisecondsSince(start);
     std::printf("RESULT blocking_open_ms=%.1f blocking_with_instrument_ms=%.1f "
                 "blocking_rss_kb=%ld opened=%d\n",
@@ -599,7 +610,7 @@ RunOptions runOptions(int argc, char** argv) {
         else if (option == "--record-ms")
             run.recordMs = std::atoi(value);
         else if (option == "--rest-ms")
-            run.buffering.restAfterFrames = frames(value);
+            run.restAfterFrames = frames(value);
         else if (option == "--rests")
             run.rests = std::atoi(value);
         else if (option == "--no-rt")

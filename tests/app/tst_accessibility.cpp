@@ -1,11 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns through QAccessible: the pads, the score, the name box, the results.
-#include "results/ResultsDriving.h"
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "results/ResultsDriving.h"
+#include "support/TestSupport.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -132,9 +131,9 @@ private slots:
             QSKIP("no accessibility bridge on this platform; tests/app/run-with-atspi.sh has one");
         auto form = makeForm();
         padEvents(*form);
-        const QColor before = form->Btn1->color();
+        const QColor before = padColor(form->Btn1);
         tick(*form, 24);
-        QVERIFY(form->Btn1->color() != before || form->Btn2->color() != before); // it did run
+        QVERIFY(padColor(form->Btn1) != before || padColor(form->Btn2) != before); // it did run
         QCOMPARE(padEvents(*form), 0);
         // A game's shown sequence does not either: only the player's own presses are told.
         form->StartClick();

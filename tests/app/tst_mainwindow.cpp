@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window shell: layout, fonts, menu tree, start-up and shutdown, and the error box.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "settings/RegistryKey.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -301,11 +300,16 @@ private slots:
 
     void errorBoxLooksAsTheSystemsDoes() {
         ErrorBox::setSink({});
-        QString title, text, buttons;
+        QString title, text, buttons, asked, shown;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         whenModal([&](QWidget* dialog) {
             auto* box = qobject_cast<QMessageBox*>(dialog);
             QVERIFY(box);
+            // The face of the message itself, as the platform's box chooses it.
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            asked = label->font().family();
+            shown = QFontInfo(label->font()).family();
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
@@ -319,6 +323,10 @@ private slots:
         QCOMPARE(text, QStringLiteral("Cannot read settings."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, QStringLiteral("OK;"));
+        // Would catch the box's text drawn in a fallback face, not the one it asks for or its
+        // metric twin.
+        QVERIFY2(shown == asked || QFont::substitutes(asked).contains(shown, Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("asks for %1, shows %2").arg(asked, shown)));
     }
 };
 

@@ -1,14 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands and the settings held in their check marks: speed, keys, sound, pitches.
+#include "pads/PadPanel.h"
+#include "settings/RegistryKey.h"
 #include "support/RecordingMidiPort.h"
 #include "support/TestSupport.h"
 
-#include "pads/PadPanel.h"
-
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -37,6 +39,52 @@ int ticksWhile(tMainForm& form, GamePhase phase, int limit = 1000) {
     return ticks;
 }
 
+// Ticks that the first step of a new game stays lit.
+int firstStepLitTicks(tMainForm& form) {
+    form.StartClick();
+    ticksWhile(form, gpShowDark);
+    return form.Phase == gpShowLit ? ticksWhile(form, gpShowLit) : -1;
+}
+
+// The real settings file, in a configuration folder of the test's own while it lives.
+class OwnSettingsFile {
+public:
+    OwnSettingsFile()
+        : wasSet_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          saved_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
+    }
+    ~OwnSettingsFile() {
+        if (wasSet_)
+            qputenv("XDG_CONFIG_HOME", saved_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    OwnSettingsFile(const OwnSettingsFile&) = delete;
+    OwnSettingsFile& operator=(const OwnSettingsFile&) = delete;
+
+    static MainFormDevices devices() {
+        MainFormDevices devices = TestSupport::silentDevices();
+        devices.registryKey = [] { return makeSystemRegistryKey(); };
+        return devices;
+    }
+    // The stored "Speed", or -1 when there is none.
+    static int storedSpeed() {
+        auto key = makeSystemRegistryKey();
+        int speed = -1;
+        if (key->openKeyReadOnly("\\Software\\Mnemora") &&
+            key->getDataType("Speed") == RegType::Dword)
+            speed = key->readInteger("Speed");
+        key->closeKey();
+        return speed;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool wasSet_;
+    QByteArray saved_;
+};
+
 enum class Command { SpeedSlow, SpeedFast, Keys, SoundOn, SoundOff, SoundDif };
 
 } // namespace
@@ -44,7 +92,7 @@ enum class Command { SpeedSlow, SpeedFast, Keys, SoundOn, SoundOff, SoundDif };
 Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(GamePhase)
 
-class tst_MenuCommands : public QObject {
+class MenuCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -95,6 +143,101 @@ private slots:
         QCOMPARE(form->mSpeedLow->isChecked(), chosen == 1);
         QCOMPARE(form->mSpeedMid->isChecked(), chosen == 2);
         QCOMPARE(form->mSpeedHigh->isChecked(), chosen == 3);
+    }
+
+    void everySpeedOfTheTableIsOfferedSavedAndReadBack_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t row = 0; row < Speeds.size(); ++row)
+            QTest::addRow("%s", Speeds[row].menuText) << int(row);
+    }
+    // Would catch a speed added to the table but missing from the menu, one whose item carries
+    // another Tag, or one that is saved or read back as another speed.
+    void everySpeedOfTheTableIsOfferedSavedAndReadBack() {
+        QFETCH(int, row);
+        const Speed& speed = Speeds[static_cast<std::size_t>(row)];
+        OwnSettingsFile settings;
+        auto form = TestSupport::makeForm(OwnSettingsFile::devices());
+        const QList<QAction*> items = form->mSpeed->actions();
+        QCOMPARE(items.size(), qsizetype(Speeds.size()));
+        QAction* item = items[row];
+        QCOMPARE(item->text(), QString::fromUtf8(speed.menuText));
+        QCOMPARE(item->data().toInt(), int{speed.level});
+
+        item->trigger();
+        form->close();
+        const int stored = OwnSettingsFile::storedSpeed();
+        auto again = TestSupport::makeForm(OwnSettingsFile::devices());
+
+        QCOMPARE(stored, int{speed.level});
+        QVERIFY(again->mSpeed->actions()[row]->isChecked());
+        QCOMPARE(firstStepLitTicks(*again), speed.ticks);
+        QVERIFY(TestSupport::errors().isEmpty());
+    }
+
+    void twoSpeedMarksKeepTheirOwnRulesForTicksAndSaving_data() {
+        QTest::addColumn<bool>("low");
+        QTest::addColumn<bool>("mid");
+        QTest::addColumn<bool>("high");
+        QTest::addColumn<int>("litTicks");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("slow and medium") << true << true << false << 6 << 1;
+        QTest::newRow("medium and fast") << false << true << true << 4 << 3;
+        QTest::newRow("slow and fast") << true << false << true << 6 << 3;
+        QTest::newRow("all three") << true << true << true << 6 << 3;
+    }
+    // The marks are kept exclusive, but the two rules differ should they ever not be: the step
+    // length takes the slowest mark checked, while the save takes fast over slow over medium.
+    // Would catch either rule written as the other.
+    void twoSpeedMarksKeepTheirOwnRulesForTicksAndSaving() {
+        QFETCH(bool, low);
+        QFETCH(bool, mid);
+        QFETCH(bool, high);
+        QFETCH(int, litTicks);
+        QFETCH(int, saved);
+        OwnSettingsFile settings;
+        auto form = TestSupport::makeForm(OwnSettingsFile::devices());
+        form->mSpeedLow->setChecked(low);
+        form->mSpeedMid->setChecked(mid);
+        form->mSpeedHigh->setChecked(high);
+
+        const int ticks = firstStepLitTicks(*form);
+        form->close();
+
+        QCOMPARE(ticks, litTicks);
+        QCOMPARE(OwnSettingsFile::storedSpeed(), saved);
+    }
+
+    // A stored value that cannot be read stops the loading there: what was read before it stays
+    // in force (here "SoundDif" and "Speed"), what comes after is not read (the keys and their
+    // captions), and the error is shown once. Would catch a load that throws away what it read,
+    // one that reads on past the error, or an error shown twice (by loading and again by the
+    // start-up that called it).
+    void valuesReadBeforeALoadErrorKeepTheirEffect() {
+        OwnSettingsFile settings;
+        {
+            auto key = makeSystemRegistryKey();
+            QVERIFY(key->openKey("\\Software\\Mnemora", true));
+            key->writeBool("SoundDif", true);
+            key->writeInteger("Speed", SpeedSlow);
+            key->writeString("Keys", "on");
+            key->closeKey();
+        }
+
+        auto form = TestSupport::makeForm(OwnSettingsFile::devices());
+        const QStringList shown = TestSupport::errors();
+        const QString caption = form->Btn1->caption();
+        const int ticks = firstStepLitTicks(*form);
+        form->close();
+
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.front().contains(QStringLiteral("'Keys'")), qPrintable(shown.front()));
+        QVERIFY(form->mSoundDif->isChecked());
+        QVERIFY(form->mSpeedLow->isChecked() && !form->mSpeedMid->isChecked());
+        QCOMPARE(ticks, 6);
+        QVERIFY(!form->mKeys->isChecked());
+        QVERIFY(caption.isEmpty());
+        QCOMPARE(OwnSettingsFile::storedSpeed(), int{SpeedSlow});
+        QCOMPARE(TestSupport::errors(), shown);
     }
 
     void newSpeedTakesEffectAtTheNextStretch_data() {
@@ -280,5 +423,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_MenuCommands)
+MNEMORA_TEST_MAIN(MenuCommandsTest)
 #include "tst_menucommands.moc"

@@ -18,11 +18,12 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
-#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace StoredSettings;
 using namespace TestSupport;

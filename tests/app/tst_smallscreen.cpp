@@ -1,9 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a screen too small for its usual place: moved just enough to be all seen.
-#include "support/TestSupport.h"
-
 #include "app/ScreenFit.h"
+#include "support/TestSupport.h"
 
 #include <QScreen>
 

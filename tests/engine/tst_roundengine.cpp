@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The round engine driven tick by tick: timing, the sequence store, scoring and restarts.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,7 +23,7 @@ void checkSpeed(tMainForm& form, int speed) {
 PadIndex litPad(const tMainForm& form) {
     PadIndex lit = 0;
     for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-        if (form.Pads[pad]->color() == QColor::fromRgb(PadLooks[pad].lit))
+        if (padColor(form.Pads[pad]) == QColor::fromRgb(PadLooks[pad].lit))
             lit = lit == 0 ? pad : -1;
     }
     return lit;

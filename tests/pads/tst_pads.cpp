@@ -1,10 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pads: their colours and bevels as drawn, and the mouse and keyboard input that presses them.
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QFontInfo>
@@ -180,10 +179,10 @@ private slots:
         QVERIFY(phase != gpAnswer);
         QWindow* window = pointerWindow(*form);
         for (PadIndex pad = 1; pad <= PadCount; ++pad) {
-            const QColor before = form->Pads[pad]->color();
+            const QColor before = padColor(form->Pads[pad]);
             QTest::mousePress(window, Qt::LeftButton, {}, padPoint(*form, pad));
             QVERIFY(!form->Pads[pad]->lowered());
-            QCOMPARE(form->Pads[pad]->color(), before);
+            QCOMPARE(padColor(form->Pads[pad]), before);
             QTest::mouseRelease(window, Qt::LeftButton, {}, padPoint(*form, pad));
         }
         QCOMPARE(form->Phase, phase);
@@ -345,7 +344,7 @@ private slots:
         // A pad left down stays lit until it is raised again.
         for (PadIndex pad : {a, b})
             if (form->Pads[pad]->lowered())
-                QCOMPARE(form->Pads[pad]->color(), QColor::fromRgb(PadLooks[pad].lit));
+                QCOMPARE(padColor(form->Pads[pad]), QColor::fromRgb(PadLooks[pad].lit));
     }
 
     // Catches a double click that swallows its second press.
@@ -456,7 +455,7 @@ private slots:
             form->SetPadLight(pad, false); // a repeated press lights the pad anew
             sendKey(target, QEvent::KeyPress, key, Qt::NoModifier, 0, true);
             QVERIFY(form->Pads[pad]->lowered());
-            QCOMPARE(form->Pads[pad]->color(), QColor::fromRgb(PadLooks[pad].lit));
+            QCOMPARE(padColor(form->Pads[pad]), QColor::fromRgb(PadLooks[pad].lit));
         }
         sendKey(target, QEvent::KeyRelease, key, Qt::NoModifier);
         QCOMPARE(form->SeqPos, 1);
@@ -478,6 +477,33 @@ private slots:
         QVERIFY(form->Pads[held]->lowered()); // not released outside the turn
         form->StartClick();
         QVERIFY(!form->Pads[held]->lowered());
+    }
+
+    void keyOfAKeylessPadMatchesNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<quint32>("virtualKey");
+        QTest::newRow("a key Qt cannot name") << int(Qt::Key_unknown) << 0u << 0u;
+        QTest::newRow("key 0") << 0 << 0u << 0u;
+        QTest::newRow("scan code 8, evdev 0") << int(Qt::Key_unknown) << 8u << 0u;
+        QTest::newRow("no native codes") << int(Qt::Key_F13) << 0u << 0u;
+    }
+    // A pad row without keys (Qt::Key_unknown, codes 0) would catch every key that arrives with
+    // no name or code: would catch a row without keys matching such keys.
+    void keyOfAKeylessPadMatchesNothing() {
+        QFETCH(int, key);
+        QFETCH(quint32, scanCode);
+        QFETCH(quint32, virtualKey);
+        const auto keys = std::to_array<PadKeyboardKeys>({
+            {Qt::Key_unknown, Qt::Key_unknown, 0, 0},
+            {Qt::Key_8, Qt::Key_Up, 0x38, 9},
+            {Qt::Key_unknown, Qt::Key_unknown, 0, 0}, // a pad without keys
+        });
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, scanCode, virtualKey, 0);
+        const QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, 111 + 8, 0x26, 0);
+
+        QCOMPARE(padForKey(event, keys), 0);
+        QCOMPARE(padForKey(up, keys), 1);
     }
 };
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the end-of-game dialogs: a window pair, and answers from queued single-shots.
 #include "ResultsDriving.h"
+
 #include "support/TestSupport.h"
 
 #include <QApplication>

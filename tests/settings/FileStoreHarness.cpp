@@ -4,7 +4,6 @@
 // and inspected by reading and writing the file directly.
 #include "RegistryKeyContract.h"
 #include "TempConfig.h"
-
 #include "settings/AtomicFile.h"
 #include "settings/RegFile.h"
 #include "settings/RegFileKey.h"

@@ -3,12 +3,13 @@
 // A slow or stalling disk for a program it is preloaded into (LD_PRELOAD): every flush of a file
 // or folder takes MNEMORA_FSYNC_DELAY_MS milliseconds longer, and with MNEMORA_FSYNC_STOP set
 // the first flush of a regular file stops the whole process (SIGSTOP) until it is continued.
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <dlfcn.h>
-#include <sys/stat.h>
 
 namespace {
 

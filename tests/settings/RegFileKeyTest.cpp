@@ -2,20 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file on disk: where it lives, what a save writes, what it keeps, and what the
 // user is told when the file cannot be read or written.
+#include "settings/RegFileKey.h"
+
 #include "PermissionsEnforced.h"
 #include "TempConfig.h"
-
 #include "settings/AtomicFile.h"
 #include "settings/RegFile.h"
-#include "settings/RegFileKey.h"
 #include "settings/RegText.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +18,11 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include "settings/RegText.h"
 #include "settings/RegValue.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <dirent.h>
 #include <iterator>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 

@@ -5,6 +5,7 @@
 // size limit, another program saving in between) saved through the settings file, read back and
 // saved again; the same scenarios that the writer's fuzz target runs.
 #include "SaveRoundTrip.h"
+
 #include "TempConfig.h"
 
 #include <gtest/gtest.h>

@@ -6,18 +6,18 @@
 #include "pads/PadPanel.h"
 #include "results/TopForm.h"
 #include "settings/RegFile.h"
+#include "settings/RegFileKey.h"
 #include "settings/RegistryKey.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 
-#include "settings/RegFileKey.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace StoredSettings {
 

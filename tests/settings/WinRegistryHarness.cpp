@@ -4,7 +4,6 @@
 // HKEY_CURRENT_USER\Software\MnemoraTests per test, values planted and inspected with the
 // registry functions directly.
 #include "RegistryKeyContract.h"
-
 #include "settings/RegText.h"
 
 #include <windows.h>

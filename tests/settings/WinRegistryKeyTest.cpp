@@ -2,16 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registry store's own behaviour beyond the shared contract: its open errors name the key
 // and the system's reason, and its key paths count from HKEY_CURRENT_USER.
-#include "RegistryKeyContract.h"
-
-#include "settings/RegFile.h"
-#include "settings/RegText.h"
 #include "settings/WinRegistryKey.h"
 
-#include <gtest/gtest.h>
+#include "RegistryKeyContract.h"
+#include "settings/RegFile.h"
+#include "settings/RegText.h"
 
 #include <windows.h>
-
+#include <gtest/gtest.h>
 #include <sddl.h>
 
 #include <array>

@@ -5,19 +5,18 @@
 #include "PermissionsEnforced.h"
 #include "StoredSettings.h"
 #include "results/ResultsDriving.h"
+#include "settings/RegFileKey.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-
-#include "settings/RegFileKey.h"
-
 #include <QFileInfo>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 using namespace StoredSettings;
 using namespace TestSupport;

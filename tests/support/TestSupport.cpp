@@ -8,6 +8,8 @@
 #include "tone/MidiPort.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 
 namespace TestSupport {
@@ -28,6 +30,11 @@ void installErrorSink() {
 MainFormDevices silentDevices() {
     return {[] { return std::unique_ptr<MidiPort>(); },
             [] { return std::unique_ptr<RegistryKey>(); }};
+}
+
+QColor padColor(PadPanel* pad) {
+    constexpr int Inside = PadPanel::BevelWidth + 4;
+    return pad->grab().toImage().pixelColor(Inside, Inside);
 }
 
 std::unique_ptr<tMainForm> makeForm(MainFormDevices devices) {

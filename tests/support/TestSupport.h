@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class PadPanel;
+
 // Like QTEST_MAIN, but with the game's own application object, so an exception leaving a
 // handler reaches the error handler as it does in the game; the error texts are collected in
 // TestSupport::errors() instead of blocking in a box.
@@ -50,6 +52,8 @@ PadIndex wrongPad(const tMainForm& form, int p);
 // The main window's own window, where a real pointer's events arrive; created (not shown) if the
 // form has none yet. Mouse tests send their events here, never straight to a pad.
 QWindow* pointerWindow(tMainForm& form);
+// The colour a pad shows, read from its pixels inside the bevel and away from its caption.
+QColor padColor(PadPanel* pad);
 // The centre of a pad in the window's coordinates.
 QPoint padPoint(const tMainForm& form, PadIndex pad);
 // A pad press and release by the left mouse button, through the window.

@@ -4,10 +4,10 @@
 // check that nothing reaches the console.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 class ConsoleCapture {
 public:

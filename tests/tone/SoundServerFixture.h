@@ -11,12 +11,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <vector>
-
-#include <unistd.h>
 
 // An environment variable set for one scope and put back as it was afterwards.
 class ScopedEnvironment {

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real synthesizer with the system's default SoundFont: the pads' tones rendered offline, the
-// silence that follows, and an output that cannot start.
+// The real synthesizer with the system's default SoundFont, played into an output the test pulls
+// its sound from: the pads' tones and the silence that follows, the rest of the output and what
+// wakes it, and an output that cannot start.
+#include "pads/PadPanel.h"
+#include "support/RecordingAudioOutput.h"
 #include "support/TestSupport.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
 #include "tone/FluidSynthGame.h"
-
-#include "pads/PadPanel.h"
 #include "tone/FluidSynthPort.h"
 
 #include <QAction>
@@ -18,27 +19,30 @@
 
 namespace {
 
-// FluidSynth renders in blocks of this many frames.
-constexpr int RenderBlock = 64;
+// A main window whose MIDI output is the real synthesizer playing into an output that the test
+// pulls its sound from.
+struct PulledGame : FluidSynthGame {
+    std::shared_ptr<RecordingAudioOutput> output;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+    explicit PulledGame(std::shared_ptr<RecordingAudioOutput> out = makeOutput())
+        : FluidSynthGame(options(out)), output(std::move(out)) {}
 
-Stereo render(FluidSynthPort& port, double seconds) {
-    const int frames = static_cast<int>(seconds * port.sampleRate()) / RenderBlock * RenderBlock;
-    Stereo out{std::vector<float>(static_cast<std::size_t>(frames)),
-               std::vector<float>(static_cast<std::size_t>(frames))};
-    port.render(out.left.data(), out.right.data(), frames);
-    return out;
-}
+    // Switches sound on and waits until the SoundFont has loaded.
+    bool soundOn() {
+        game().mSound->trigger();
+        if (!port)
+            return false;
+        port->waitUntilSettled();
+        return game().mSound->isChecked() && port->ready();
+    }
+    tMainForm& game() { return *form; }
 
-// A main window whose MIDI output is a synthesizer without audio, rendered by the test.
-struct OfflineGame : FluidSynthGame {
-    OfflineGame() : FluidSynthGame(offline()) {}
-    static FluidSynthPort::Options offline() {
+    static std::shared_ptr<RecordingAudioOutput> makeOutput() {
+        return std::make_shared<RecordingAudioOutput>();
+    }
+    static FluidSynthPort::Options options(const std::shared_ptr<RecordingAudioOutput>& out) {
         FluidSynthPort::Options options;
-        options.audio = false;
+        options.outputs = {out};
         return options;
     }
 };
@@ -50,7 +54,7 @@ bool hasSoundCard() {
 
 } // namespace
 
-class tst_FluidSynthPort : public QObject {
+class FluidSynthPortTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,30 +83,84 @@ private slots:
         QFETCH(int, padIndex);
         QFETCH(bool, soundDif);
         QFETCH(int, key);
-        OfflineGame game;
-        tMainForm& form = *game.form;
-        form.mSound->trigger();
-        QVERIFY(form.mSound->isChecked());
-        QVERIFY(game.port && game.port->ready());
+        PulledGame game;
+        tMainForm& form = game.game();
+        QVERIFY(game.soundOn());
         if (soundDif)
             form.mSoundDif->trigger();
         PadPanel* pad = form.Pads[static_cast<std::size_t>(padIndex)];
+        RecordingAudioOutput& output = *game.output;
 
         form.PressPad(pad);
-        render(*game.port, 0.1); // the attack
-        const Stereo tone = render(*game.port, 0.2);
+        output.playSeconds(0.1); // the attack
+        const std::vector<float> tone = output.playSeconds(0.2);
         form.ReleasePad(pad);
-        render(*game.port, double{RenderBlock} / game.port->sampleRate());
-        const Stereo after = render(*game.port, 0.5);
+        output.play(RecordingAudioOutput::Block);
+        const std::vector<float> after = output.playSeconds(0.5);
 
-        QVERIFY2(AudioAnalysis::rms(tone.left) > 0.01, "the pad's tone is not heard");
-        const double heard = AudioAnalysis::fundamental(tone.left, game.port->sampleRate());
+        QVERIFY2(AudioAnalysis::rms(tone) > 0.01, "the pad's tone is not heard");
+        const double heard =
+            AudioAnalysis::fundamental(RecordingAudioOutput::left(tone), output.rate());
         const double expected = AudioAnalysis::keyFrequency(key);
         QVERIFY2(
             std::abs(heard / expected - 1) < 0.02,
             qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(heard).arg(expected)));
-        QVERIFY2(AudioAnalysis::allZero(after.left) && AudioAnalysis::allZero(after.right),
-                 "sound after the silence message");
+        QVERIFY2(AudioAnalysis::allZero(after), "sound after the silence message");
+    }
+
+    // Would catch an output that rests under a held tone (the pad falls silent after the idle
+    // time), or one that never rests after the release.
+    void heldPadKeepsTheOutputAwakeUntilItIsReleased() {
+        PulledGame game;
+        tMainForm& form = game.game();
+        QVERIFY(game.soundOn());
+        RecordingAudioOutput& output = *game.output;
+        const double restSeconds = 88200.0 / output.rate();
+
+        form.PressPad(form.Btn2);
+        const std::vector<float> held = output.playSeconds(restSeconds + 1);
+        const std::vector<float> stillHeld = output.playSeconds(0.1);
+        const bool restedWhileHeld = output.rests > 0;
+        form.ReleasePad(form.Btn2);
+        output.playSeconds(restSeconds + 0.1);
+
+        QVERIFY2(!restedWhileHeld, "the output rested while the pad was held");
+        QVERIFY2(AudioAnalysis::rms(stillHeld) > 0.01, "the held pad's tone stopped");
+        QVERIFY2(output.resting(), "the output does not rest after the release");
+    }
+
+    // Would catch silence messages piling up while the output rests (a held F2 releases the
+    // four pads with every repeat) until the queue has no room for the next tone, a tone that
+    // does not wake the output, or a silence message that wakes it for nothing.
+    void restingOutputWakesForTheFirstToneAfterManySilences() {
+        PulledGame game;
+        tMainForm& form = game.game();
+        QVERIFY(game.soundOn());
+        form.mSoundDif->trigger();
+        RecordingAudioOutput& output = *game.output;
+        form.PressPad(form.Btn1);
+        output.playSeconds(0.2);
+        form.ReleasePad(form.Btn1);
+        output.playSeconds(3);
+        QVERIFY(output.resting());
+        const int wakesBefore = output.wakes;
+
+        for (int repeat = 0; repeat < 1000; ++repeat)
+            form.ReleaseAllPads();
+        const bool restedThroughSilence = output.resting();
+        form.ShowStepOn(4);
+        output.playSeconds(0.1);
+        const std::vector<float> step = output.playSeconds(0.25);
+
+        QVERIFY2(restedThroughSilence, "silence woke the resting output");
+        QCOMPARE(output.wakes, wakesBefore + 1);
+        QCOMPARE(game.port->lostMessages(), 0);
+        const double heard =
+            AudioAnalysis::fundamental(RecordingAudioOutput::left(step), output.rate());
+        const double expected = AudioAnalysis::keyFrequency(60);
+        QVERIFY2(
+            std::abs(heard / expected - 1) < 0.02,
+            qPrintable(QStringLiteral("heard %1 Hz, expected %2 Hz").arg(heard).arg(expected)));
     }
 
     // Would catch a port that reports success without a SoundFont, or waits to find out.
@@ -142,7 +200,7 @@ private slots:
         FluidSynthPort* port = game.port;
         port->setFailureHandler([&failures] { ++failures; });
         QVERIFY(!port->open());
-        QCOMPARE(port->output(), FluidSynthPort::Output::None);
+        QCOMPARE(port->output(), nullptr);
         port->waitUntilSettled();
         port->close();
         qunsetenv("PULSE_SERVER");
@@ -150,5 +208,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_FluidSynthPort)
+MNEMORA_TEST_MAIN(FluidSynthPortTest)
 #include "tst_fluidsynthport.moc"

@@ -13,12 +13,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 

@@ -4,16 +4,18 @@
 // tone reaches a null sink and the silence message stops it, the mixer can name the stream, an
 // idle stream rests and wakes for the next tone, and a server lost during a game switches sound
 // off.
+#include "app/Title.h"
+#include "pads/PadPanel.h"
+#include "settings/RegistryKey.h"
 #include "support/TestSupport.h"
+#include "tone/AlsaOutput.h"
 #include "tone/AudioAnalysis.h"
 #include "tone/ConsoleCapture.h"
 #include "tone/FluidSynthGame.h"
-#include "tone/SoundServerFixture.h"
-
-#include "pads/PadPanel.h"
-#include "settings/RegistryKey.h"
 #include "tone/FluidSynthPort.h"
 #include "tone/MidiPort.h"
+#include "tone/SoundServerFixture.h"
+#include "tone/ToneMessages.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -62,6 +64,27 @@ bool streamCorked(const PrivateSoundServer& server) {
         .contains(QStringLiteral("Corked: yes"));
 }
 
+// Switches sound on, with each pad's own pitch when asked, and waits until the synthesizer plays.
+bool playsOnceSoundIsOn(FluidSynthGame& game, bool ownPitches) {
+    tMainForm& form = *game.form;
+    form.mSound->trigger();
+    if (ownPitches)
+        form.mSoundDif->trigger();
+    if (!form.mSound->isChecked() || !game.port)
+        return false;
+    game.port->waitUntilSettled();
+    return game.port->ready();
+}
+
+// Records until the server lists the game's stream as corked, for 20 s at the most.
+bool recordUntilCorked(MonitorRecorder& recorder, const PrivateSoundServer& server) {
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && recorder.recordFor(0.1))
+        if (streamCorked(server))
+            return true;
+    return false;
+}
+
 #ifdef MNEMORA_TEST_PIPEWIRE
 constexpr PrivateSoundServer::Kind ServerKind = PrivateSoundServer::Kind::PipeWire;
 #else
@@ -94,7 +117,7 @@ void expectPitch(const std::vector<float>& heard, std::size_t from, int key) {
 
 } // namespace
 
-class tst_ToneEndToEnd : public QObject {
+class ToneEndToEndTest : public QObject {
     Q_OBJECT
 
     PrivateSoundServer pulse_{ServerKind};
@@ -119,7 +142,7 @@ private slots:
         MonitorRecorder recorder(pulse_);
         QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
         MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [] { return makeSystemMidiPort(); };
+        devices.midiPort = [] { return makeSystemMidiPort(ApplicationTitle); };
         auto form = TestSupport::makeForm(std::move(devices));
         const std::size_t before = recorder.samples().size();
 
@@ -156,7 +179,7 @@ private slots:
     // a user cannot find the game there, or one left without the game's role and icon.
     void streamIsNamedForTheVolumeMixer() {
         MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [] { return makeSystemMidiPort(); };
+        devices.midiPort = [] { return makeSystemMidiPort(ApplicationTitle); };
         auto form = TestSupport::makeForm(std::move(devices));
         form->mSound->trigger();
         QVERIFY(form->mSound->isChecked());
@@ -197,7 +220,7 @@ private slots:
         const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
 
         MainFormDevices devices = TestSupport::silentDevices();
-        devices.midiPort = [] { return makeSystemMidiPort(); };
+        devices.midiPort = [] { return makeSystemMidiPort(ApplicationTitle); };
         devices.registryKey = [] { return makeSystemRegistryKey(); };
         auto form = TestSupport::makeForm(std::move(devices));
         form->mSound->trigger();
@@ -237,21 +260,13 @@ private slots:
         QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
         FluidSynthGame game;
         tMainForm* form = game.form.get();
-        form->mSound->trigger();
-        form->mSoundDif->trigger();
-        QVERIFY(form->mSound->isChecked());
-        game.port->waitUntilSettled();
-        QVERIFY(game.port->ready());
+        QVERIFY(playsOnceSoundIsOn(game, true));
         // A tone first, so that the rest has to follow the end of one.
         form->PressPad(form->Btn1);
         QVERIFY(recorder.recordFor(0.3));
         form->ReleasePad(form->Btn1);
 
-        bool corked = false;
-        QDeadlineTimer deadline(20000);
-        while (!corked && !deadline.hasExpired() && recorder.recordFor(0.1))
-            corked = streamCorked(pulse_);
-        QVERIFY2(corked, "the idle stream is never corked");
+        QVERIFY2(recordUntilCorked(recorder, pulse_), "the idle stream is never corked");
         // Longer than the output may go without a request from the server while it plays.
         const std::size_t restFrom = recorder.samples().size();
         QVERIFY(recorder.recordFor(2.5));
@@ -284,6 +299,121 @@ private slots:
         QVERIFY2(gaps.isEmpty(),
                  qPrintable(QStringLiteral("drop-outs as the tone starts: ") + gaps.join(", ")));
         expectPitch(heard, start + MonitorRecorder::Rate / 10, 52);
+    }
+
+    // Would catch a stream that rests under a tone still sounding (the held pad falls silent
+    // after two seconds), or one that never rests once the pad is released.
+    void heldPadKeepsSoundingAndTheStreamRestsOnlyAfterRelease() {
+        MonitorRecorder recorder(pulse_);
+        QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
+        FluidSynthGame game;
+        tMainForm* form = game.form.get();
+        QVERIFY(playsOnceSoundIsOn(game, false));
+
+        form->PressPad(form->Btn3);
+        const std::size_t pressAt = recorder.samples().size();
+        // A second longer than the output's idle time before it rests.
+        QVERIFY(recorder.recordUntil([pressAt](const std::vector<float>& s) {
+            return s.size() >= pressAt + 3 * MonitorRecorder::Rate;
+        }));
+        const bool restedWhileHeld = game.port->output()->resting() || streamCorked(pulse_);
+        const bool soundsAfterThreeSeconds = lastWindowSounds(recorder.samples());
+        form->ReleasePad(form->Btn3);
+        const bool corked = recordUntilCorked(recorder, pulse_);
+
+        QVERIFY2(!restedWhileHeld, "the stream rested while the pad was held");
+        QVERIFY2(soundsAfterThreeSeconds, "the held pad's tone stopped");
+        QVERIFY2(corked, "the stream never rests after the release");
+    }
+
+    // Would catch the first tone of a game lost after F2 was held while the stream rested: each
+    // repeat releases the four pads, and silence messages that pile up where the resting output
+    // does not take them leave no room for the tone, or block the game while they wait.
+    void firstStepIsHeardAfterF2WasHeldWhileTheStreamRested() {
+        MonitorRecorder recorder(pulse_);
+        QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
+        FluidSynthGame game;
+        tMainForm* form = game.form.get();
+        QVERIFY(playsOnceSoundIsOn(game, true));
+        form->Tmr->stop(); // the test gives the ticks
+        form->show();
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY2(recordUntilCorked(recorder, pulse_), "the idle stream is never corked");
+
+        // Five seconds of a held key, repeated 30 times a second.
+        int restarts = 0;
+        connect(form->mGameNew, &QAction::triggered, this, [&restarts] { ++restarts; });
+        for (int repeat = 0; repeat < 150; ++repeat)
+            QTest::keyPress(form, Qt::Key_F2);
+        QTest::keyRelease(form, Qt::Key_F2);
+        QCOMPARE(restarts, 150);
+        const bool restedThroughout = game.port->output()->resting();
+        recorder.takeAvailable();
+        const std::size_t before = recorder.samples().size();
+        while (form->Phase == gpShowDark)
+            form->TmrTimer();
+        QCOMPARE(form->Phase, gpShowLit);
+        const PadIndex first = form->SequenceAt(1);
+
+        QVERIFY2(recorder.recordUntil([before](const std::vector<float>& s) {
+            return soundStart(s, before) != std::string::npos;
+        }),
+                 "the first step is not heard");
+        const std::size_t start = soundStart(recorder.samples(), before);
+        QVERIFY(recorder.recordUntil([start](const std::vector<float>& s) {
+            return s.size() >= start + MonitorRecorder::Rate / 2;
+        }));
+        QVERIFY(restedThroughout);
+        QCOMPARE(game.port->lostMessages(), 0);
+        expectPitch(recorder.samples(), start + MonitorRecorder::Rate / 10,
+                    Tone::PadNotes[static_cast<std::size_t>(first)]);
+    }
+
+    // The ALSA output, reached through ALSA's PulseAudio device so that the sink can hear it.
+    // Would catch an ALSA output that plays nothing or at the wrong rate, one that never rests,
+    // or one that does not wake for the next tone.
+    void alsaOutputPlaysRestsAndWakes() {
+        AudioOutput::Stream silence;
+        silence.render = [](float* out, int frames) {
+            std::fill(out, out + std::ptrdiff_t{frames} * 2, 0.0f);
+            return true;
+        };
+        if (AlsaOutput probe("pulse"); !probe.open(silence, {}))
+            QSKIP("ALSA's PulseAudio device does not open (libasound2-plugins is missing)");
+        MonitorRecorder recorder(pulse_);
+        QVERIFY2(recorder.recordFor(0.05), "the sink's monitor cannot be recorded");
+        auto alsa = std::make_shared<AlsaOutput>("pulse");
+        FluidSynthPort::Options options;
+        options.outputs = {alsa};
+        FluidSynthGame game(options);
+        tMainForm* form = game.form.get();
+        QVERIFY(playsOnceSoundIsOn(game, true));
+        QCOMPARE(game.port->output(), alsa.get());
+
+        for (PadPanel* pad : {form->Btn4, form->Btn2}) {
+            recorder.takeAvailable();
+            const std::size_t before = recorder.samples().size();
+            form->PressPad(pad);
+            QVERIFY2(recorder.recordUntil([before](const std::vector<float>& s) {
+                return soundStart(s, before) != std::string::npos;
+            }),
+                     "the tone is not heard");
+            const std::size_t start = soundStart(recorder.samples(), before);
+            QVERIFY(recorder.recordUntil([start](const std::vector<float>& s) {
+                return s.size() >= start + MonitorRecorder::Rate / 2;
+            }));
+            expectPitch(recorder.samples(), start + MonitorRecorder::Rate / 10,
+                        Tone::PadNotes[static_cast<std::size_t>(pad->Tag())]);
+            if (QTest::currentTestFailed())
+                return;
+            form->ReleasePad(pad);
+            QDeadlineTimer deadline(20000);
+            while (!alsa->resting() && !deadline.hasExpired() && recorder.recordFor(0.1)) {
+            }
+            QVERIFY2(alsa->resting(), "the idle ALSA output never rests");
+        }
+        QVERIFY(form->mSound->isChecked());
     }
 
     void stalledServerClosesTheDeviceAtTheNextTone_data() {
@@ -331,5 +461,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_ToneEndToEnd)
+MNEMORA_TEST_MAIN(ToneEndToEndTest)
 #include "tst_toneendtoend.moc"

@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tone output through a recording device: the exact messages, when they are sent, and how
 // the sound setting follows a device that opens, fails, or fails later.
-#include "support/RecordingMidiPort.h"
-#include "support/TestSupport.h"
-
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
 #include "settings/RegistryKey.h"
+#include "support/RecordingMidiPort.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -113,7 +112,7 @@ enum class PadOperation { ShowStepOn, ShowStepOff, PressPad, ReleasePad, Release
 
 Q_DECLARE_METATYPE(PadOperation)
 
-class tst_ToneOutput : public QObject {
+class ToneOutputTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -421,5 +420,5 @@ private slots:
     }
 };
 
-MNEMORA_TEST_MAIN(tst_ToneOutput)
+MNEMORA_TEST_MAIN(ToneOutputTest)
 #include "tst_toneoutput.moc"

@@ -6,10 +6,8 @@
 // quiet, without a crash.
 #include "tone/WinMidiPort.h"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
-
+#include <gtest/gtest.h>
 #include <mmsystem.h>
 
 #include <array>
@@ -40,7 +38,7 @@ bool mapperOpens() {
 // on with nothing to hear) or the reverse.
 TEST(WinMidiPort, opensExactlyWhenTheSystemOpensTheMidiMapper) {
     const bool expected = mapperOpens();
-    auto port = makeSystemMidiPort();
+    auto port = makeSystemMidiPort("Mnemora test");
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(port->open(), expected);
     port->close();

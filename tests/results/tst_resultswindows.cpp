@@ -4,6 +4,7 @@
 #include "ResultsDriving.h"
 #include "support/TestSupport.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +32,22 @@ private slots:
     void enterInTheNameBoxPressesTheFocusedButton();
     void rightToLeftNamesStayAtTheLeftEdge_data();
     void rightToLeftNamesStayAtTheLeftEdge();
+    void dialogsShowTheFacesTheyAskFor();
 };
+
+namespace {
+
+// Where the face a widget asks for is not the one it shows: empty when it shows the family it
+// asks for, or the metric twin that stands in for it.
+QString faceFallback(const QWidget* widget, const char* what) {
+    const QString asked = widget->font().family();
+    const QString shown = QFontInfo(widget->font()).family();
+    if (shown == asked || QFont::substitutes(asked).contains(shown, Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("%1 asks for %2 and shows %3").arg(QLatin1String(what), asked, shown);
+}
+
+} // namespace
 
 void ResultsWindowsTest::topFormControlsSitWhereTheyBelong_data() {
     QTest::addColumn<QString>("name");
@@ -353,5 +369,31 @@ void ResultsWindowsTest::rightToLeftNamesStayAtTheLeftEdge() {
     QVERIFY2(right < image.width() / 2, qPrintable(QStringLiteral("ends at %1").arg(right)));
 }
 
+// Catches a dialog drawn in a fallback face because the face it asks for is missing and no
+// stand-in was set up for it: its texts would run wider than the boxes made for them.
+void ResultsWindowsTest::dialogsShowTheFacesTheyAskFor() {
+    Windows w;
+    QStringList fallbacks;
+    NameBoxSeen box;
+    answerNameBox(box, QString(), Answer::Ok, [&](NameEntryDialog* dialog) {
+        fallbacks << faceFallback(dialog, "the name box")
+                  << faceFallback(dialog->nameEdit(), "its field")
+                  << faceFallback(dialog->promptLabel(), "its prompt")
+                  << faceFallback(dialog->okButton(), "its OK button");
+    });
+    w.form->show();
+    NameEntryDialog::ask(w.form.get(), QStringLiteral("Gratulálunk! 3 pont!"),
+                         QStringLiteral("Az EDDIGI LEGJOBB! Neve:"), QStringLiteral("Éva"));
+    w.top->FillRow(1, true);
+    fallbacks << faceFallback(w.top, "the results window")
+              << faceFallback(w.top->Label2, "its header")
+              << faceFallback(w.top->N[1], "its bold row")
+              << faceFallback(w.top->BitBtn1, "its OK button");
+    fallbacks.removeAll(QString());
+
+    QCOMPARE(box.shown, 1);
+    QVERIFY2(fallbacks.isEmpty(), qPrintable(fallbacks.join(QStringLiteral("; "))));
+}
+
 MNEMORA_TEST_MAIN(ResultsWindowsTest)
-#include "tst_ResultsWindows.moc"
+#include "tst_resultswindows.moc"

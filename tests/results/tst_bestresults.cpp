@@ -427,4 +427,4 @@ void BestResultsTest::gamePlayedThroughTheMainWindowEntersTheTable() {
 }
 
 MNEMORA_TEST_MAIN(BestResultsTest)
-#include "tst_BestResults.moc"
+#include "tst_bestresults.moc"
