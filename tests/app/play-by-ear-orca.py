@@ -3,13 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Plays a game of the real program by ear, as a blind player would: with sound off, it hears
 # only what Orca speaks (as Speech Dispatcher is given it), picks the pads from those words, presses
-# them, and checks what Orca says for a new game, the steps, the presses, game over, the name box
-# and the results window; then it reads the menu's items as Orca finds them on the AT-SPI bus.
-# Run under run-with-orca.sh.
-#
-# The pads and buttons are pressed with the mouse, where the accessibility bus tells they are:
-# Qt hands every key to the bus's registry first, and here the registry and Orca 43 can hold a
-# key for up to 25 s before the game gets it, which tells nothing about the game.
+# them with their keys, and checks what Orca says for a new game, the steps, the presses, game
+# over, the name box, the results window and the menu (whose items it also reads on the AT-SPI
+# bus, as Orca finds them). Run under run-with-orca.sh.
 # Usage: play-by-ear-orca.py PROGRAM [TRANSCRIPT]. Exits 0 when every check passed.
 import os
 
@@ -22,8 +18,7 @@ PROGRAM = sys.argv[1]
 TRANSCRIPT = sys.argv[2] if len(sys.argv) > 2 else None
 SPEECH = os.environ["MNEMORA_ORCA_SPEECH"]
 # The words for each pad's place, and the keypad digit that presses it.
-PADS = {"Felső": "Felső, piros mező", "Jobb": "Jobb, kék mező", "Alsó": "Alsó, zöld mező",
-        "Bal": "Bal, sárga mező"}
+PADS = {"Felső": "8", "Jobb": "6", "Alsó": "2", "Bal": "4"}
 TARGET_SCORE = 5
 
 failures = []
@@ -128,8 +123,9 @@ def main():
     try:
         screen = Screen(game.pid)
         print(time.strftime("%H:%M:%S ") + "found the program on the bus", flush=True)
-        play(ear, screen)
-        menu(screen)
+        play(ear)
+        menu_states(screen)
+        menu_by_keys(ear)
     finally:
         game.terminate()
         game.wait(timeout=30)
@@ -141,9 +137,9 @@ def main():
     return 1 if failures else 0
 
 
-def play(ear, screen):
+def play(ear):
     ear.wait_for(lambda s: s.startswith("Start!"), "the Start! button when the window opens")
-    screen.click("Start!")
+    key("F2")
     check(ear.wait_for(lambda s: s == "Új teszt", "a new game") is not None,
           "a new game is announced")
     score = 0
@@ -161,7 +157,7 @@ def play(ear, screen):
         if ear.wait_for(lambda s: s == "Ön jön", "that it is the player's turn") is None:
             return
         for step in steps:
-            screen.click(PADS[step])
+            key(PADS[step])
             score += 1
             expected = "%s, %d pont" % (step, score)
             said = ear.wait_for(lambda s: s == expected or s.startswith("Vége"),
@@ -180,23 +176,55 @@ def play(ear, screen):
         ear.wait_for(lambda s: s in PADS, "a lit step")
     ear.wait_for(lambda s: s == "Ön jön", "that it is the player's turn")
     wrong = next(word for word in PADS if word != first)
-    screen.click(PADS[wrong])
+    key(PADS[wrong])
     # The score enters the table third: the name box comes up, then the results window.
     box = ear.wait_for(lambda s: "Gratulálunk!" in s, "the name box")
     check(box is not None and ("%d pont" % score) in box, "the name box tells the score")
-    screen.click("OK", pyatspi.ROLE_PUSH_BUTTON)
+    key("Return")
     # The row reads "3. Névtelen, 6 pont, új eredmény"; the speech server takes "3." apart.
     ear.wait_for(lambda s: s.startswith("OK"), "the results window's OK button")
     row = ear.wait_for(lambda s: "%d pont, új eredmény" % score in s,
                        "the player's row in the results window")
     check(row is not None and ear.heard[ear.next - 2] in ("3", "3."),
           "the results window tells the player's own row, the third")
-    screen.click("OK", pyatspi.ROLE_PUSH_BUTTON)
+    key("Return")
     over = ear.wait_for(lambda s: s.startswith("Vége"), "game over")
     check(over == "Vége, %d pont" % score, "game over is announced with the score")
 
 
-def menu(screen):
+def menu_by_keys(ear):
+    """The settings menu through the keyboard, as Orca speaks it."""
+    ear.wait_for(lambda s: s.startswith("Start!"), "the focus back on Start!", timeout=10)
+    key("F10")
+    check(ear.wait_for(lambda s: s.startswith("Teszt"), "the menu bar after F10") is not None,
+          "F10 opens the menu bar")
+    key("Right")  # the settings menu opens on Sebesség
+    spoken = []
+    for _ in range(3):
+        key("Down")
+        said = ear.wait_for(lambda s: s.split(" ")[0] in ("Billentyűk", "Hangjelzés", "Különböző"),
+                            "a menu item")
+        spoken.append(said or "")
+    greyed = ear.next  # what Orca says next about the greyed-out item
+    key("Down")
+    spoken.append(ear.wait_for(lambda s: s.startswith("Sebesség"), "Sebesség") or "")
+    print("menu items heard: %s" % spoken, flush=True)
+    check(spoken[0] == "Billentyűk check box checked", "a ticked item is spoken as checked")
+    check(spoken[1] == "Hangjelzés check box not checked",
+          "an unticked item is spoken as not checked")
+    check(spoken[2] == "Különböző hangmagasság check box not checked"
+          and ear.heard[greyed] == "grayed",
+          "a greyed-out item is reached and spoken as unavailable")
+    check(spoken[3] == "Sebesség collapsed", "an item with a submenu is spoken as one")
+    # Ticking an item confirms its new state.
+    key("Up", "Up", "Up")
+    ear.wait_for(lambda s: s.startswith("Billentyűk"), "Billentyűk again")
+    key("Return")
+    check(ear.wait_for(lambda s: s == "Billentyűk: kikapcsolva", "the new state") is not None,
+          "ticking an item confirms its new state")
+
+
+def menu_states(screen):
     """The settings menu's items as Orca reads them: their roles and states on the bus."""
     keys = pyatspi.findDescendant(screen.app, lambda a: a is not None and a.name == "Billentyűk")
     sound = pyatspi.findDescendant(screen.app, lambda a: a is not None and a.name == "Hangjelzés")
