@@ -37,6 +37,7 @@ class Ear:
         self.heard = []  # every utterance since the program started
         self.read_upto = 0  # utterances in the log already looked at
         self.next = 0  # the first utterance not consumed yet
+        self.game_over = 0  # where the wait for game over began
 
     def _read(self):
         try:
@@ -51,7 +52,7 @@ class Ear:
         self._read()
         self.next = len(self.heard)
 
-    def wait_for(self, predicate, what, timeout=30.0):
+    def wait_for(self, predicate, what, timeout=30.0, required=True):
         """Consumes utterances until one satisfies predicate; returns it, or None."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -62,7 +63,8 @@ class Ear:
                 if predicate(said):
                     return said
             time.sleep(0.05)
-        check(False, "Orca said %s within %g s" % (what, timeout))
+        if required:
+            check(False, "Orca said %s within %g s" % (what, timeout))
         return None
 
 
@@ -188,13 +190,17 @@ def play(ear):
     check(row is not None and ear.heard[ear.next - 2] in ("3", "3."),
           "the results window tells the player's own row, the third")
     key("Return")
+    ear.game_over = ear.next
     over = ear.wait_for(lambda s: s.startswith("Vége"), "game over")
     check(over == "Vége, %d pont" % score, "game over is announced with the score")
 
 
 def menu_by_keys(ear):
     """The settings menu through the keyboard, as Orca speaks it."""
-    ear.wait_for(lambda s: s.startswith("Start!"), "the focus back on Start!", timeout=10)
+    # The main window is back once Start! has the focus again, which Orca may have told before
+    # or after game over.
+    if not any(s.startswith("Start!") for s in ear.heard[ear.game_over:]):
+        ear.wait_for(lambda s: s.startswith("Start!"), "the focus back on Start!", timeout=10)
     key("F10")
     check(ear.wait_for(lambda s: s.startswith("Teszt"), "the menu bar after F10") is not None,
           "F10 opens the menu bar")
