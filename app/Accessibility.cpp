@@ -34,8 +34,7 @@ QString tMainForm::stepWord(PadIndex pad) {
 
 void tMainForm::tellNewGame() {
     // Start! has just gone: the focus goes where the pads are played, not to the menu bar.
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused == StartBtn || !qobject_cast<PadPanel*>(focused))
+    if (!qobject_cast<PadPanel*>(QApplication::focusWidget()))
         Btn1->setFocus(Qt::OtherFocusReason);
     announcer->announce(QStringLiteral("Új teszt"));
 }
