@@ -3,8 +3,10 @@
 // The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
 
+#include "app/Announcer.h"
 #include "app/Application.h"
 #include "app/Faces.h"
+#include "app/MenuAccessible.h"
 #include "app/ScoreLabel.h"
 #include "app/ScreenFit.h"
 #include "app/ShutdownSignals.h"
@@ -142,6 +144,7 @@ void tMainForm::buildControls() {
     Btn4 = Pads[4];
 
     StartBtn->setFocus();
+    announcer = new Announcer(client);
 
     Tmr = new QTimer(this);
     Tmr->setTimerType(Qt::PreciseTimer);
@@ -161,6 +164,7 @@ void tMainForm::connectCommand(QAction* action, std::function<void()> handler) {
 }
 
 void tMainForm::buildMenu() {
+    installMenuAccessibles();
     MainMenu1 = menuBar();
     MainMenu1->setNativeMenuBar(false);
 
@@ -198,12 +202,18 @@ void tMainForm::buildMenu() {
     mSoundDif->setCheckable(true);
     connectCommand(mSoundDif, [this] { mSoundDifClick(); });
 
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] { openMenuBar(); });
+
     // The bar and its drop-down menus share one face: the desktop's menu font, as on the
     // classic desktop, rather than the window's own face that the bar would otherwise inherit.
     const QFont menuFace = QApplication::font("QMenu");
     MainMenu1->setFont(menuFace);
     for (QMenu* menu : {mGame, mOptions, mSpeed})
         menu->setFont(menuFace);
+    letKeysReachDisabledItems(mOptions);
 }
 
 void tMainForm::FormCreate() {

@@ -25,6 +25,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
+class Announcer;
 class PadPanel;
 class MidiPort;
 class RegistryKey;
@@ -155,6 +156,19 @@ public:
     void OpenTone();
     void CloseTone();
     void PlayTone(PadIndex pad);
+
+    // Screen reader (app/Accessibility.cpp): what the screen shows, told in words.
+    Announcer* announcer = nullptr;
+    static QString stepWord(PadIndex pad);
+    void tellNewGame();
+    void tellStep(PadIndex pad);
+    void tellTurn();
+    void tellPress(PadIndex pad);
+    void tellGameOver();
+    void tellSetting(const QAction* item);
+    void tellSoundFailed();
+    // F10, as on the classic desktop: the menu bar opens at its first menu.
+    void openMenuBar();
 
     // Best results (results/).
     void RecordResult(int score);

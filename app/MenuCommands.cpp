@@ -25,21 +25,31 @@ void tMainForm::showSoundState(bool on) {
 
 void tMainForm::mSpeedXXClick(QAction* Sender) {
     checkSpeed(Sender->data().toInt());
+    tellSetting(Sender);
 }
 
 void tMainForm::mKeysClick() {
     mKeys->setChecked(!mKeys->isChecked());
     ShowPadCaptions(mKeys->isChecked());
+    tellSetting(mKeys);
 }
 
 void tMainForm::mSoundClick() {
     showSoundState(!mSound->isChecked());
-    if (mSound->isChecked())
+    if (mSound->isChecked()) {
         OpenTone();
-    else
+        // A device that cannot open leaves the item unticked without a word on the screen.
+        if (!mSound->isChecked()) {
+            tellSoundFailed();
+            return;
+        }
+    } else {
         CloseTone();
+    }
+    tellSetting(mSound);
 }
 
 void tMainForm::mSoundDifClick() {
     mSoundDif->setChecked(!mSoundDif->isChecked());
+    tellSetting(mSoundDif);
 }

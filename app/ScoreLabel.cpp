@@ -85,6 +85,9 @@ private:
 
 ScoreLabel::ScoreLabel(QWidget* parent) : QLabel(parent) {
     installAccessibleFactoryOnce<ScoreLabel, ScoreLabelAccessible>();
+    // A label without a name of its own reports each new text as a new name; this one's name
+    // never changes, and the value and text events tell the new score.
+    setAccessibleName(QStringLiteral("Pontszám"));
 }
 
 void ScoreLabel::setText(const QString& text) {

@@ -25,6 +25,7 @@ void tMainForm::NewGame() {
     CtrLbl->setFont(font);
     ClearSequence();
     StartBtn->hide();
+    tellNewGame();
     StartRound();
 }
 
@@ -66,6 +67,7 @@ void tMainForm::TmrTimer() {
         if (++SeqPos > SeqLength) {
             SeqPos = 0;
             Phase = gpAnswer;
+            tellTurn();
         } else {
             StepTicks();
             Phase = gpShowLit;
@@ -83,6 +85,7 @@ void tMainForm::JudgePress(PadPanel* panel) {
     if (SequenceAt(SeqPos) == panel->Tag()) {
         ++Score;
         CtrLbl->setText(QString::number(Score));
+        tellPress(panel->Tag());
         if (SeqPos >= SeqLength)
             StartRound();
     } else {
@@ -98,6 +101,7 @@ void tMainForm::EndGame() {
     Phase = gpIdle;
     StartBtn->show();
     StartBtn->setFocus();
+    tellGameOver();
     // A close asked for while the dialogs were up waits until this handler has returned.
     if (CloseRequested)
         QMetaObject::invokeMethod(

@@ -24,6 +24,7 @@ void tMainForm::ShowPadCaptions(bool keysOn) {
 void tMainForm::ShowStepOn(PadIndex pad) {
     SetPadLight(pad, true);
     PlayTone(pad);
+    tellStep(pad);
 }
 
 void tMainForm::ShowStepOff(PadIndex pad) {

@@ -44,7 +44,9 @@ private:
 
 PadPanel::PadPanel(int tag, QWidget* parent) : QWidget(parent), tag_(tag) {
     installAccessibleFactoryOnce<PadPanel, PadAccessible>();
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, so that a screen reader tells a pad's name and keys; a click does not move
+    // the focus, and a pad draws no focus mark.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFont(pixelFace(DisplayFamily, 43, true));
 }

@@ -193,6 +193,10 @@ void tTopForm::ShowResults(int row) {
     for (int r = 1; r <= TopRows; ++r)
         FillRow(r, r == row);
     centreOnScreen(this, mainForm_);
+    // The focus starts on OK, so a screen reader tells the player's own row along with it.
+    BitBtn1->setAccessibleDescription(row >= 1 && row <= TopRows
+                                          ? L[static_cast<std::size_t>(row)]->accessibleName()
+                                          : QString());
     BitBtn1->setFocus();
     exec();
 }
