@@ -45,6 +45,37 @@ static void initResources() {
 
 namespace {
 
+// Sees the first paint event of any widget, then runs its function from a posted event of low
+// priority, that is after the paint has been flushed and after the events posted meanwhile.
+class FirstFrameHook : public QObject {
+public:
+    FirstFrameHook(QObject* context, std::function<void()> fn)
+        : QObject(context), fn_(std::move(fn)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !posted_) {
+            posted_ = true;
+            qApp->removeEventFilter(this);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        deleteLater();
+        fn_();
+        return true;
+    }
+
+private:
+    std::function<void()> fn_;
+    bool posted_ = false;
+};
+
 #if !defined(Q_OS_WIN)
 // Read as PNG by name, the decoder built into Qt: a theme lookup could pick the scalable icon
 // and load the SVG module, and a reader left to guess the format loads every image plugin.
@@ -58,31 +89,6 @@ void addIconSizes(QIcon& icon, std::initializer_list<int> sizes) {
     }
 }
 
-// The sizes of title bars and task bars are there when the window maps; 128, for task switchers,
-// comes after the first frame and whatever else waits for it. Larger ones come from the icon
-// theme through the desktop entry; held here they would cost a quarter of a megabyte.
-class LargeIconSize : public QObject {
-public:
-    explicit LargeIconSize(QApplication* app) : QObject(app) { app->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            qApp->removeEventFilter(this);
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    bool event(QEvent* event) override {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        QIcon icon = QApplication::windowIcon();
-        addIconSizes(icon, {128});
-        QApplication::setWindowIcon(icon);
-        deleteLater();
-        return true;
-    }
-};
 #endif
 
 // An icon that is made the first time it is drawn or measured.
@@ -154,12 +160,19 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // menu bar is there to take it.
     setAttribute(Qt::AA_DontUseNativeMenuBar);
     setStyle(new StartUpStyle);
-    // Set before any window exists, so that the window manager has the icon when the window maps.
+    // The title-bar and task-bar sizes are set before any window exists, so that the window
+    // manager has the icon when the window maps.
 #if !defined(Q_OS_WIN)
     QIcon icon;
     addIconSizes(icon, {16, 32, 48, 64});
     setWindowIcon(icon);
-    new LargeIconSize(this);
+    // 128, for task switchers, comes after the first frame. Larger sizes come from the icon
+    // theme through the desktop entry; held here they would cost a quarter of a megabyte.
+    afterFirstFrame(this, [] {
+        QIcon withLarge = windowIcon();
+        addIconSizes(withLarge, {128});
+        setWindowIcon(withLarge);
+    });
 #endif
     // On Windows every window takes the program's icon resource, with no drawing at all.
     // The application name gives the X11 window its class "mnemora", which the desktop entry
@@ -169,6 +182,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     substituteMissingFaces();
     // A held control key presses its pad again and again and is judged once, at its key-up.
     requestDetectableAutoRepeat();
+}
+
+void afterFirstFrame(QObject* context, std::function<void()> fn) {
+    new FirstFrameHook(context, std::move(fn));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
