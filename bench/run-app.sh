@@ -9,13 +9,20 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-11}
 if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:77
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # A free display, told once the server takes connections.
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb=$!
-    trap 'kill $xvfb' EXIT
-    sleep 1
+    trap 'kill $xvfb; rm -f "$display_file"' EXIT
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    DISPLAY=:$(cat "$display_file")
+    export DISPLAY
 fi
 export QT_QPA_PLATFORM=xcb
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+fi
 
 # Four settings and ten best results, as a player leaves them; $1 is the stored sound setting.
 store_settings() {
