@@ -1,18 +1,24 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The application object and the error box that reports exceptions from any handler.
+// The application object, its style and window icon, and the error box for exceptions.
 #include "app/Application.h"
 
 #include "app/Faces.h"
 #include "pads/KeyRepeat.h"
 
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 
 namespace {
 std::function<void(const QString&)>& sinkSlot() {
@@ -38,13 +44,136 @@ static void initResources() {
     Q_INIT_RESOURCE(app);
 }
 
+namespace {
+
+// Sees the first paint event of any widget, then runs its function from a posted event of low
+// priority, that is after the paint has been flushed and after the events posted meanwhile.
+class FirstFrameHook : public QObject {
+public:
+    FirstFrameHook(QObject* context, std::function<void()> fn)
+        : QObject(context), fn_(std::move(fn)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !posted_) {
+            posted_ = true;
+            qApp->removeEventFilter(this);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        deleteLater();
+        fn_();
+        return true;
+    }
+
+private:
+    std::function<void()> fn_;
+    bool posted_ = false;
+};
+
+#if !defined(Q_OS_WIN)
+// Read as PNG by name, the decoder built into Qt: a theme lookup could pick the scalable icon
+// and load the SVG module, and a reader left to guess the format loads every image plugin.
+void addIconSizes(QIcon& icon, std::initializer_list<int> sizes) {
+    for (const int size : sizes) {
+        QImageReader reader(QStringLiteral(":/mnemora/icon-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+}
+
+#endif
+
+// An icon that is made the first time it is drawn or measured.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon().pixmap(size / scale, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    // Not made for the question: an icon asked for is drawn when not null.
+    bool isNull() override { return made_ && icon_.isNull(); }
+    QString key() const override { return QStringLiteral("mnemora-deferred"); }
+
+private:
+    const QIcon& icon() {
+        if (!made_) {
+            icon_ = make_();
+            made_ = true;
+        }
+        return icon_;
+    }
+
+    std::function<QIcon()> make_;
+    QIcon icon_;
+    bool made_ = false;
+};
+
+// The desktop's style (or the one chosen with -style), but the icon of the overflow button that
+// every menu bar makes is read only when the button is first drawn: reading it makes Qt try each
+// image plugin on it, and the button shows only in a window too narrow for its menu.
+class StartUpStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (option || (standardIcon != SP_ToolBarHorizontalExtensionButton &&
+                       standardIcon != SP_ToolBarVerticalExtensionButton))
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        return QIcon(
+            new DeferredIconEngine([style = QPointer<const StartUpStyle>(this), standardIcon,
+                                    target = QPointer<const QWidget>(widget)] {
+                return style ? style->baseStyle()->standardIcon(standardIcon, nullptr, target)
+                             : QIcon();
+            }));
+    }
+};
+
+} // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     initResources();
-    // Drawing the icon from its SVG is left until the event loop runs, after the first frame:
-    // the window manager is given the icon a moment later, and start-up is quicker for it.
+    // The menu stays in the window on every desktop. Said before the menu bar exists, this spares
+    // the question that a menu bar otherwise asks the session bus at start-up: whether a global
+    // menu bar is there to take it.
+    setAttribute(Qt::AA_DontUseNativeMenuBar);
+    setStyle(new StartUpStyle);
+    // The title-bar and task-bar sizes are set before any window exists, so that the window
+    // manager has the icon when the window maps.
 #if !defined(Q_OS_WIN)
-    QTimer::singleShot(0, this,
-                       [this] { setWindowIcon(QIcon(QStringLiteral(":/mnemora/mnemora.svg"))); });
+    QIcon icon;
+    addIconSizes(icon, {16, 32, 48, 64});
+    setWindowIcon(icon);
+    // 128, for task switchers, comes after the first frame. Larger sizes come from the icon
+    // theme through the desktop entry; held here they would cost a quarter of a megabyte.
+    afterFirstFrame(this, [] {
+        QIcon withLarge = windowIcon();
+        addIconSizes(withLarge, {128});
+        setWindowIcon(withLarge);
+    });
 #endif
     // On Windows every window takes the program's icon resource, with no drawing at all.
     // The application name gives the X11 window its class "mnemora", which the desktop entry
@@ -54,6 +183,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     substituteMissingFaces();
     // A held control key presses its pad again and again and is judged once, at its key-up.
     requestDetectableAutoRepeat();
+}
+
+void afterFirstFrame(QObject* context, std::function<void()> fn) {
+    new FirstFrameHook(context, std::move(fn));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -26,6 +26,11 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// Runs fn once, after the first frame that a window of the program draws: once control is back
+// in the event loop after its first paint, behind whatever was posted meanwhile. For start-up
+// work that the first frame does not need. Nothing runs if context is destroyed first.
+void afterFirstFrame(QObject* context, std::function<void()> fn);
+
 // The error box: a modal message with the application title, an error icon, one OK button and
 // the text, a full stop appended when the text ends in a character after '.'.
 namespace ErrorBox {

@@ -142,8 +142,9 @@ int main(int argc, char** argv) {
     tMainForm mainForm;
     MainForm = &mainForm;
     // Created after the main window and hidden until a result or the menu shows it; the main
-    // window owns it.
-    TopForm = new tTopForm(&mainForm);
+    // window owns it. Nothing can show it before the event loop runs, so it is made once the
+    // main window's first frame is out: making it loads a face that the first frame does not draw.
+    afterFirstFrame(&mainForm, [&mainForm] { TopForm = new tTopForm(&mainForm); });
     // Whatever else ends the event loop still saves the settings.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, [] { closeFromOutside(); });
 

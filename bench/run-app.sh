@@ -2,17 +2,27 @@
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the window benchmarks under a private X server: start-up against the floor (with no
-# settings stored, then with a full set stored, sound off and on), then ticks.
+# settings stored, then with a full set stored, sound off and on; each without a session bus and
+# with one of its own, as a desktop has), then ticks.
+# Usage: bench/run-app.sh [BUILD [RUNS]]
 set -euo pipefail
 build=${1:-build}
+runs=${2:-11}
 if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:77
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # A free display, told once the server takes connections.
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     xvfb=$!
-    trap 'kill $xvfb' EXIT
-    sleep 1
+    trap 'kill $xvfb; rm -f "$display_file"' EXIT
+    for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+    DISPLAY=:$(cat "$display_file")
+    export DISPLAY
 fi
 export QT_QPA_PLATFORM=xcb
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+fi
 
 # Four settings and ten best results, as a player leaves them; $1 is the stored sound setting.
 store_settings() {
@@ -29,8 +39,16 @@ store_settings() {
 }
 
 startup() {
-    "$build/bench/app/bench_startup" "$build/bench/app/bench_app_window" \
-        "$build/bench/app/bench_floor_window" 9
+    local bench=("$build/bench/app/bench_startup" "$build/bench/app/bench_app_window"
+        "$build/bench/app/bench_floor_window" "$runs")
+    echo "-- without a session bus"
+    env -u DBUS_SESSION_BUS_ADDRESS "${bench[@]}"
+    if command -v dbus-run-session >/dev/null; then
+        echo "-- with a session bus"
+        dbus-run-session -- "${bench[@]}"
+    else
+        echo "-- with a session bus: skipped, dbus-run-session is not installed"
+    fi
 }
 
 export XDG_CONFIG_HOME=$(mktemp -d)

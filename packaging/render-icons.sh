@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program icon's PNG sizes from app/mnemora.svg into packaging/icons (the PNGs are
-# committed, so a build needs no renderer). Run it after changing the SVG; needs rsvg-convert
-# from Debian's librsvg2-bin.
+# committed, so a build needs no renderer; the game builds them in for its window icon). Run it
+# after changing the SVG; needs rsvg-convert from Debian's librsvg2-bin.
 set -eu
 cd "$(dirname "$0")/.."
 for size in 16 32 48 64 128 256; do

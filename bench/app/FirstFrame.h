@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tells the benchmark driver when a window has shown its first frame: through file descriptor 3,
-// or on Windows (where the driver starts it under Wine) through standard output.
+// or on Windows (where the driver starts it under Wine) through standard output. On Linux the
+// byte is followed by the CPU time used so far (microseconds, all threads, one line) and the
+// process's own map list at that moment, ended by a zero byte.
 #pragma once
 
 #include <QEvent>
@@ -10,8 +12,13 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #if !defined(Q_OS_WIN)
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 // Watches the window's paint events; the byte goes out once control is back in the event loop
@@ -33,10 +40,26 @@ protected:
                 std::fputc('F', stdout);
                 std::fflush(stdout);
 #else
-                const char byte = 'F';
-                if (write(3, &byte, 1) != 1) {
-                    // No driver listening: run on as a plain window.
+                // What is mapped now was loaded for the first frame or before it; read before
+                // the byte goes, so that nothing the driver does can add to it.
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::string report = "F" +
+                                     std::to_string(cpu.tv_sec * 1000000L + cpu.tv_nsec / 1000) +
+                                     "\n" + mapList();
+                report.push_back('\0');
+                const char* data = report.data();
+                std::size_t left = report.size();
+                while (left > 0) {
+                    const ssize_t written = write(3, data, left);
+                    if (written <= 0)
+                        break; // no driver listening: run on as a plain window
+                    data += written;
+                    left -= std::size_t(written);
                 }
+                // For profiling the start alone (perf record, valgrind): end at the first frame.
+                if (std::getenv("MNEMORA_BENCH_EXIT_AT_FIRST_FRAME"))
+                    _exit(0);
 #endif
             });
         }
@@ -44,5 +67,19 @@ protected:
     }
 
 private:
+#if !defined(Q_OS_WIN)
+    static std::string mapList() {
+        std::string text;
+        const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return text;
+        char buffer[65536];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, std::size_t(got));
+        close(fd);
+        return text;
+    }
+#endif
     bool reported_ = false;
 };

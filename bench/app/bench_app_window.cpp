@@ -4,7 +4,10 @@
 // frame, and with --ticks N records the tick times and CPU use while the idle cycle runs.
 #include "FirstFrame.h"
 #include "app/Application.h"
+#include "app/ExitSave.h"
 #include "app/MainForm.h"
+#include "app/ShutdownSignals.h"
+#include "results/TopForm.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -68,9 +71,17 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--ticks") == 0)
             ticks = std::atoi(argv[i + 1]);
 
+    // The start-up of app/main.cpp, step by step.
+    ignoreSignalsOfFailedWrites();
     Application app(argc, argv);
+    ExitTimeSave exitTimeSave;
+    ShutdownSignals shutdownSignals;
+    QObject::connect(&shutdownSignals, &ShutdownSignals::received, &app,
+                     [] { closeFromOutside(); });
     tMainForm mainForm;
     MainForm = &mainForm;
+    afterFirstFrame(&mainForm, [&mainForm] { TopForm = new tTopForm(&mainForm); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, [] { closeFromOutside(); });
     new FirstFrameReporter(&mainForm);
     mainForm.show();
 
