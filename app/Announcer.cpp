@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Short spoken messages for a screen reader: what the screen shows that no focus change tells.
 #include "app/Announcer.h"
+
 #include "app/AccessibleFactory.h"
 
 #include <QAccessibleWidget>

@@ -1,13 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen-reader player is told in words and where the focus goes: a whole game, the menu.
-#include "results/ResultsDriving.h"
-#include "support/RecordingMidiPort.h"
-#include "support/TestSupport.h"
-
 #include "app/Announcer.h"
 #include "pads/PadPanel.h"
+#include "results/ResultsDriving.h"
 #include "results/TopForm.h"
+#include "support/RecordingMidiPort.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
