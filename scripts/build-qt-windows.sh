@@ -159,7 +159,7 @@ cmake -G Ninja -S "$src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     fail "$work/configure.log" "configuring Qt failed"
 
 step 3 "compiling" "$work/build.log"
-nice -n 5 cmake --build "$work/build" -j "$JOBS" -- -k 0 >"$work/build.log" 2>&1 || {
+cmake --build "$work/build" -j "$JOBS" -- -k 0 >"$work/build.log" 2>&1 || {
     grep -A 30 '^FAILED:' "$work/build.log" | grep -v 'warning:' | head -n 60 >&2 || true
     fail "$work/build.log" "the build failed"
 }
@@ -171,15 +171,42 @@ for f in bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6Test.dll \
     [ -f "$prefix/$f" ] || fail "$work/build.log" "$f was not built"
 done
 # What the notices are made from: Debian's account of the licences in qt6-base, and every source
-# file the compiler read (ninja's record of each object's inputs), so that the bundled parts the
-# build really includes can be told apart from those it left out.
+# file the compiler read for each library and plugin (ninja's record of each object's inputs, as
+# "Target path" lines), so that the bundled parts that the shipped DLLs include can be told apart
+# from those the build left out.
 mkdir -p "$prefix/share/doc/qt6-base"
 cp "$src/debian/copyright" "$prefix/share/doc/qt6-base/copyright"
-src_real=$(realpath "$src")
-(cd "$work/build" && ninja -t deps) | sed -n 's/^    //p' | sort -u |
-    (cd "$work/build" && xargs -r -d '\n' realpath -m --) |
-    awk -v s="$src_real/" 'index($0, s) == 1 { print substr($0, length(s) + 1) }' |
-    sort -u >"$prefix/share/doc/qt6-base/sources-used.txt"
+(cd "$work/build" && ninja -t deps) | awk -v build="$work/build" -v src="$(realpath "$src")/" '
+    function normal(path,    parts, n, i, out, k, kept) {
+        if (substr(path, 1, 1) != "/")
+            path = build "/" path
+        n = split(path, parts, "/")
+        k = 0
+        for (i = 1; i <= n; i++) {
+            if (parts[i] == "" || parts[i] == ".")
+                continue
+            if (parts[i] == "..") {
+                if (k > 0) k--
+                continue
+            }
+            kept[++k] = parts[i]
+        }
+        out = ""
+        for (i = 1; i <= k; i++)
+            out = out "/" kept[i]
+        return out
+    }
+    /^[^ ].*: #deps/ {
+        target = ""
+        if (match($0, /CMakeFiles\/[^\/]+\.dir\//))
+            target = substr($0, RSTART + 11, RLENGTH - 16)
+        next
+    }
+    /^    / && target != "" {
+        path = normal(substr($0, 5))
+        if (index(path, src) == 1)
+            print target, substr(path, length(src) + 1)
+    }' | sort -u >"$prefix/share/doc/qt6-base/sources-used.txt"
 echo "$info" >"$prefix/BUILDINFO"
 touch "$prefix/.complete"
 rm -rf "$work"
