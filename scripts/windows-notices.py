@@ -96,7 +96,8 @@ def main():
         "The Qt libraries in this folder were built from Debian's qt6-base source package,",
         f"version {version}, and include the code of other authors listed below. The notices are",
         "Debian's (debian/copyright of that package), for the files this build compiled in;",
-        "each names the files of this folder that hold them. BUILDINFO says how Qt was built.",
+        "each names the files of this folder that hold them. Qt-BUILDINFO.txt says how Qt was",
+        "built.",
         "",
     ]
     used_licences = []
