@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the last commit twice, from two clean clones in different folders, one after the other,
+# Builds the last commit (HEAD when it starts) twice, from two clean clones in different folders, one after the other,
 # and checks that what is shipped is byte for byte the same: the .deb of `make package`, and the
 # deployed folder, zip and installer of `make windows` (their SHA256SUMS). On a difference it
 # names the files that differ. Qt for Windows comes from its cache (scripts/build-qt-windows.sh).
@@ -12,6 +12,7 @@ what=${1:-all}
 work=$(mktemp -d "${TMPDIR:-/tmp}/mnemora-repro.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 clones=("$work/one" "$work/a/second/clone")
+commit=$(git rev-parse HEAD)
 started=$SECONDS
 
 sums() { # folder: "hash path" of every file under it, in one order
@@ -20,7 +21,8 @@ sums() { # folder: "hash path" of every file under it, in one order
 
 for clone in "${clones[@]}"; do
     mkdir -p "$(dirname "$clone")"
-    git clone -q --no-hardlinks "$PWD" "$clone"
+    git clone -q --no-hardlinks --no-checkout "$PWD" "$clone"
+    git -C "$clone" checkout -q --detach "$commit"
     echo "-- $(git -C "$clone" log -1 --format='%h %cI') in $clone"
     if [ "$what" != windows ]; then
         make -C "$clone" package >"$clone.package.log" 2>&1 || {
