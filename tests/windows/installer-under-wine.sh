@@ -31,7 +31,7 @@ wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
 
 # The four numbers of a PE file's fixed version and its ProductVersion string.
 versions_of() {
-    wrestool -x --type=16 "$1" | python3 -c '
+    wrestool -x --raw --type=16 "$1" | python3 -c '
 import re, struct, sys
 data = sys.stdin.buffer.read()
 at = data.find(struct.pack("<I", 0xFEEF04BD))
@@ -43,7 +43,7 @@ print(f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF} {product}")'
 
 echo "-- what the files say"
 exe=$dist_build/deploy/Mnemora/mnemora.exe
-manifest=$(wrestool -x --type=24 --name=1 "$exe" | tr -d '\r')
+manifest=$(wrestool -x --raw --type=24 --name=1 "$exe" | tr -d '\r')
 for part in 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' 'level="asInvoker"' \
     '>PerMonitorV2<' '>true/pm<' '<longPathAware[^>]*>true<'; do
     grep -q -- "$part" <<<"$manifest" || fail "the manifest of mnemora.exe lacks $part"
@@ -115,7 +115,7 @@ while read -r binary; do
     [ -f "$target/${binary//\\//}" ] || fail "Qt-third-party-notices.txt names $binary, which is not shipped"
 done < <(tr -d '\r' <"$target/LICENSES/Qt-third-party-notices.txt" | sed -n 's/^In: //p' | tr ',' '\n' | tr -d ' ' | sort -u)
 for part in zlib pcre2 libpng freetype harfbuzz-ng double-conversion md4c; do
-    grep -q "^Files: src/3rdparty/$part/" "$target/LICENSES/Qt-third-party-notices.txt" ||
+    grep -Eq "^(Files:| ) *src/3rdparty/$part/" "$target/LICENSES/Qt-third-party-notices.txt" ||
         fail "no notice for Qt's bundled $part"
 done
 echo "ok: every DLL and the program have their notices; Qt's bundled code has Debian's"
