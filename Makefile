@@ -26,6 +26,11 @@ test: configure
 # `make package` builds $(PACKAGE_BUILD)/mnemora_1.0_amd64.deb for /usr with Debian's hardening flags.
 PREFIX ?=
 PACKAGE_BUILD ?= build-package
+
+# What is shipped carries one time, the last commit's, so that two builds of a commit are alike:
+# Qt's rcc gives it to the resources, CPack to the package's files, the Windows tools to theirs.
+package windows: export SOURCE_DATE_EPOCH := $(shell scripts/source-date.sh)
+package windows: export QT_RCC_SOURCE_DATE_OVERRIDE := $(SOURCE_DATE_EPOCH)
 install: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target mnemora
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
@@ -38,8 +43,9 @@ package: deps
 		-DMNEMORA_TESTS=OFF -DMNEMORA_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
 
-# `make windows`: dist/mnemora-*-windows-x64.zip and dist/mnemora-*-setup.exe, cross-built here
-# (Qt for Windows is built once from Debian's sources into ~/.cache/mnemora, about 25 minutes).
+# `make windows`: dist/mnemora-*-windows-x64.zip, dist/mnemora-*-setup.exe and dist/SHA256SUMS,
+# cross-built here (Qt for Windows is built once from Debian's sources into ~/.cache/mnemora,
+# about 30 minutes).
 windows:
 	@scripts/windows-dist.sh
 

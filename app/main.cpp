@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+// A program of the Windows GUI subsystem has no console to answer or complain on: there every
+// argument that is not Qt's own is ignored and the game starts as usual.
+#if !defined(Q_OS_WIN)
 namespace {
 constexpr const char* UsageText =
     "Usage: mnemora [-h | --help | -v | --version] [Qt options]\n"
@@ -23,11 +26,7 @@ constexpr const char* UsageText =
     "\n"
     "F2 starts a new test, Alt+X quits. With keyboard control on (Beállítások > Billentyűk)\n"
     "the arrow keys, 8/6/2/4 and the keypad press the pads.\n"
-#if defined(Q_OS_WIN)
-    "Settings and best results: the registry, HKEY_CURRENT_USER\\Software\\Mnemora.\n";
-#else
     "Settings and best results: $XDG_CONFIG_HOME/mnemora/settings.reg.\n";
-#endif
 constexpr const char* VersionText = "mnemora " MNEMORA_VERSION "\n";
 
 // The options that Qt documents for every application, and how each takes its value: none, the
@@ -126,10 +125,13 @@ int answerCommandLine(int argc, char** argv) {
     return writeAndFlush(stdout, answer) ? 0 : 1;
 }
 } // namespace
+#endif
 
 int main(int argc, char** argv) {
+#if !defined(Q_OS_WIN)
     if (const int status = answerCommandLine(argc, argv); status >= 0)
         return status;
+#endif
     ignoreSignalsOfFailedWrites();
     Application app(argc, argv);
     ExitTimeSave exitTimeSave;

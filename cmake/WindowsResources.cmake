@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The Mnemora developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Windows program's resources: its icon, drawn from app/mnemora.svg at build time, and its
-# version information. Qt's Windows platform plugin gives every window the icon named IDI_ICON1.
+# The Windows program's resources: its icon, drawn from app/mnemora.svg at build time, its
+# application manifest and its version information. Qt's Windows platform plugin gives every window
+# the icon named IDI_ICON1.
 find_program(MNEMORA_RSVG_CONVERT rsvg-convert)
 find_program(MNEMORA_ICOTOOL icotool)
 # The cross build on Debian always has them (scripts/install-deps.sh); a native Windows build
@@ -10,13 +11,31 @@ if(CMAKE_CROSSCOMPILING AND NOT (MNEMORA_RSVG_CONVERT AND MNEMORA_ICOTOOL))
     message(FATAL_ERROR "The Windows icon needs rsvg-convert (librsvg2-bin) and icotool (icoutils)")
 endif()
 
+# The project's version in the four numbers that Windows wants (1.0 gives 1.0.0.0, 1.0.1 gives
+# 1.0.1.0). The packaging scripts read both forms from mnemora-version.txt in the build folder.
+set(MNEMORA_VERSION_QUAD)
+foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+        list(APPEND MNEMORA_VERSION_QUAD 0)
+    else()
+        list(APPEND MNEMORA_VERSION_QUAD ${PROJECT_VERSION_${part}})
+    endif()
+endforeach()
+list(JOIN MNEMORA_VERSION_QUAD "," MNEMORA_VERSION_COMMAS)
+list(JOIN MNEMORA_VERSION_QUAD "." MNEMORA_VERSION_QUAD)
+file(WRITE ${CMAKE_BINARY_DIR}/mnemora-version.txt
+     "VERSION=${PROJECT_VERSION}\nVERSION_QUAD=${MNEMORA_VERSION_QUAD}\n")
+
 function(mnemora_add_windows_resources target)
+    set(MNEMORA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/mnemora.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/app/mnemora.manifest.in ${MNEMORA_MANIFEST} @ONLY)
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc)
     if(NOT (MNEMORA_RSVG_CONVERT AND MNEMORA_ICOTOOL))
         message(WARNING "rsvg-convert or icotool not found: mnemora.exe gets no icon")
         set(MNEMORA_ICON_LINE "")
-        configure_file(${PROJECT_SOURCE_DIR}/app/mnemora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc
-                       @ONLY)
-        target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc)
+        configure_file(${PROJECT_SOURCE_DIR}/app/mnemora.rc.in ${rc} @ONLY)
+        set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${MNEMORA_MANIFEST})
+        target_sources(${target} PRIVATE ${rc})
         return()
     endif()
     set(svg ${PROJECT_SOURCE_DIR}/app/mnemora.svg)
@@ -43,9 +62,7 @@ function(mnemora_add_windows_resources target)
         VERBATIM)
 
     set(MNEMORA_ICON_LINE "IDI_ICON1 ICON \"${ico}\"")
-    configure_file(${PROJECT_SOURCE_DIR}/app/mnemora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc
-                   @ONLY)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc PROPERTIES
-                                OBJECT_DEPENDS ${ico})
-    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/mnemora.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/app/mnemora.rc.in ${rc} @ONLY)
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${ico};${MNEMORA_MANIFEST}")
+    target_sources(${target} PRIVATE ${rc})
 endfunction()

@@ -11,6 +11,12 @@ set(CMAKE_C_COMPILER ${MNEMORA_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MNEMORA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${MNEMORA_MINGW_PREFIX}-windres)
 
+# Without this the linker writes the time of the link into every PE header, and no two builds of
+# one source are alike (strip keeps the zero).
+foreach(kind EXE SHARED MODULE)
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+endforeach()
+
 # try_compile projects read this file again; they need to know where Qt is as well.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MNEMORA_WINDOWS_QT)
 set(CMAKE_FIND_ROOT_PATH /usr/${MNEMORA_MINGW_PREFIX})
@@ -25,8 +31,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run (and GoogleTest lists its cases) through Wine unless told otherwise.
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+# Test programs run (and GoogleTest lists its cases) through Wine unless told otherwise (an empty
+# -DCMAKE_CROSSCOMPILING_EMULATOR= runs nothing, as the Qt build wants).
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(MNEMORA_WINE NAMES wine64 wine)
     if(MNEMORA_WINE)
         set(CMAKE_CROSSCOMPILING_EMULATOR ${MNEMORA_WINE})

@@ -22,7 +22,7 @@ if ! command -v "$mingw-g++-posix" >/dev/null; then
     echo "Windows tests skipped: $mingw-g++-posix is not installed (Debian package g++-mingw-w64-x86-64)"
     exit 0
 fi
-scripts/install-deps.sh dpkg-dev nsis icoutils librsvg2-bin zip xvfb xdotool imagemagick
+scripts/install-deps.sh dpkg-dev nsis icoutils librsvg2-bin zip xvfb xdotool imagemagick python3
 
 started=$SECONDS
 qt=$(scripts/build-qt-windows.sh)
@@ -48,5 +48,8 @@ echo "-- a game played under Wine from the deployed folder"
 tests/windows/play-under-wine.sh "${DIST_BUILD:-build-windows-dist}/deploy/Mnemora"
 
 echo "-- the installer under Wine"
-tests/windows/installer-under-wine.sh dist/mnemora-*-setup.exe
+dist_build=${DIST_BUILD:-build-windows-dist}
+# shellcheck source=/dev/null
+. "$dist_build/mnemora-version.txt"
+tests/windows/installer-under-wine.sh "dist/mnemora-$VERSION-setup.exe" "$dist_build"
 echo "Windows stage passed in $((SECONDS - started)) s"
