@@ -245,16 +245,21 @@ void tMainForm::SaveSettings() {
         }
         break;
     }
+    // What the save kept aside (values of others that would take the file past its limit) is
+    // said once, as a damaged file is.
+    const std::string setAside = key->saveNotice();
     key->unlockStore();
     key.reset();
     if (error)
         std::rethrow_exception(error);
     // A load that stopped at an error reported it already.
-    const bool reportDamage = !damage.empty() && !settingsUnread_;
+    std::string report = !damage.empty() && !settingsUnread_ ? damage : std::string();
+    if (!setAside.empty())
+        report += (report.empty() ? "" : "\n") + setAside;
     settingsUnread_ = false;
     TopNames = loadedNames_ = table.names;
     TopScores = loadedScores_ = table.scores;
     newResults_.clear();
-    if (reportDamage)
-        throw RegistryError(damage);
+    if (!report.empty())
+        throw RegistryError(report);
 }
