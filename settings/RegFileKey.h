@@ -61,10 +61,6 @@ public:
     static std::string pathFor(const char* xdgConfigHome, const char* home,
                                const char* accountHome);
 
-    const std::string& filePath() const { return path_; }
-    // The file that is read and replaced: filePath() after following its links.
-    std::string targetPath() const;
-    std::string backupPath() const { return targetPath() + ".bak"; }
     std::string readProblem() const override { return readProblem_; }
     std::string saveNotice() const override { return saveNotice_; }
 
@@ -95,6 +91,9 @@ public:
 private:
     enum class Access { Closed, ReadOnly, Full };
 
+    // The file that is read and replaced: the path after following its links.
+    std::string targetPath() const;
+
     // Reads the file into file_; false with openError_ set when it cannot.
     bool readFile();
     void removeStaleTemporaries();
@@ -119,7 +118,7 @@ private:
     // The stored file cannot be copied (too large, not readable, not a regular file): its
     // backup is the file itself, moved aside.
     bool moveAside_ = false;
-    // What filePath() names is no regular file: the name itself is moved, not a link's target.
+    // What the path names is no regular file: the name itself is moved, not a link's target.
     bool notRegular_ = false;
     // The file as it was read, to tell whether someone replaced it before the save.
     FileStamp stamp_;
