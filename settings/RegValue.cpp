@@ -26,9 +26,9 @@ std::vector<std::uint8_t> dwordData(std::int32_t value) {
 }
 
 std::vector<std::uint8_t> stringData(const std::string& text) {
-    std::u16string units = utf16FromUtf8(text);
-    units += u'\0';
-    return utf16leBytes(units);
+    std::vector<std::uint8_t> bytes = utf16leFromUtf8(text, false);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
 }
 
 std::size_t narrowDataSize(std::uint32_t type, std::span<const std::uint8_t> data) {

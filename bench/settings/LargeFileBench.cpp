@@ -304,6 +304,9 @@ int main(int argc, char** argv) {
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    // What a save at the window's end reports (a large file's other keys set aside) must not
+    // wait for a box that nobody answers.
+    ErrorBox::setSink([](const QString&) {});
     std::printf("LoadSettings through the main window:\n");
     for (const Shape& shape : shapes) {
         std::string path = shape.path;
