@@ -1,11 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A list of named items (keys, or a key's values) in their order, with an index that finds an
-// item by its name without regard to case, as the registry finds them.
+// item by its name without regard to case, as the registry finds them. The index is built at the
+// first search, so that a file's many keys and values are read without one.
 #pragma once
 
 #include "settings/RegText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -13,11 +15,11 @@
 #include <vector>
 
 // Item has a member `name`. The list holds each name once as far as its callers add only what
-// find() does not find; a file's repeated names are merged before they are added.
+// find() does not find, or merge the repeats of what they added as it came.
 template <typename Item> class NamedList {
 public:
     NamedList() = default;
-    NamedList(std::initializer_list<Item> items) : items_(items) { reindex(); }
+    NamedList(std::initializer_list<Item> items) : items_(items) {}
 
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
@@ -29,6 +31,9 @@ public:
 
     // Where the item of that name stands; size() when there is none.
     std::size_t position(std::string_view name) const {
+        if (slots_.empty() && items_.size() >= Scanned) {
+            reindex();
+        }
         if (slots_.empty()) {
             for (std::size_t at = 0; at < items_.size(); ++at) {
                 if (sameRegName(items_[at].name, name)) {
@@ -62,7 +67,7 @@ public:
         if (at + 1 == items_.size() && 2 * items_.size() <= slots_.size()) {
             index(at);
         } else {
-            reindex();
+            slots_.clear();
         }
         return items_[at];
     }
@@ -72,8 +77,47 @@ public:
             return false;
         }
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
-        reindex();
+        slots_.clear();
         return true;
+    }
+
+    // Merges the items whose names are the same: merge(first, later) for each later one, in
+    // their order, into the first of its name, which keeps its place; the later ones go.
+    template <typename Merge> void mergeRepeats(Merge merge) {
+        // Equal names have equal hashes: only the items of a run of one hash are compared.
+        std::vector<std::pair<std::size_t, std::size_t>> order; // hash, position
+        order.reserve(items_.size());
+        for (std::size_t at = 0; at < items_.size(); ++at) {
+            order.emplace_back(regNameHash(items_[at].name), at);
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<bool> gone(items_.size(), false);
+        bool merged = false;
+        for (std::size_t run = 0, end = 0; run < order.size(); run = end) {
+            while (end < order.size() && order[end].first == order[run].first) {
+                ++end;
+            }
+            for (std::size_t i = run; i < end; ++i) {
+                for (std::size_t j = i + 1; j < end && !gone[order[i].second]; ++j) {
+                    Item& first = items_[order[i].second];
+                    Item& later = items_[order[j].second];
+                    if (!gone[order[j].second] && sameRegName(first.name, later.name)) {
+                        merge(first, later);
+                        gone[order[j].second] = merged = true;
+                    }
+                }
+            }
+        }
+        if (merged) {
+            std::size_t kept = 0;
+            for (std::size_t at = 0; at < items_.size(); ++at) {
+                if (!gone[at] && kept++ != at) {
+                    items_[kept - 1] = std::move(items_[at]);
+                }
+            }
+            items_.resize(kept);
+            slots_.clear();
+        }
     }
 
     friend bool operator==(const NamedList& a, const NamedList& b) { return a.items_ == b.items_; }
@@ -83,7 +127,7 @@ private:
     static constexpr std::size_t Scanned = 16;
 
     std::size_t mask() const { return slots_.size() - 1; }
-    void index(std::size_t at) {
+    void index(std::size_t at) const {
         std::size_t slot = regNameHash(items_[at].name) & mask();
         while (slots_[slot] != 0) {
             slot = (slot + 1) & mask();
@@ -91,7 +135,7 @@ private:
         slots_[slot] = static_cast<std::uint32_t>(at + 1);
     }
     // At most half the slots in use, so that a search meets a free one soon.
-    void reindex() {
+    void reindex() const {
         slots_.clear();
         if (items_.size() < Scanned) {
             return;
@@ -107,6 +151,7 @@ private:
     }
 
     std::vector<Item> items_;
-    // Open addressing: each slot holds an item's position + 1, or 0 when free.
-    std::vector<std::uint32_t> slots_;
+    // Open addressing: each slot holds an item's position + 1, or 0 when free; empty until a
+    // search needs it.
+    mutable std::vector<std::uint32_t> slots_;
 };

@@ -138,7 +138,6 @@ public:
             fail("expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        std::size_t key = 0;
         std::string_view raw;
         while (nextLine(raw)) {
             const std::string_view line = trimmed(raw);
@@ -146,16 +145,12 @@ public:
                 continue;
             }
             if (line.front() == '[') {
-                const std::string_view name = keyName(line);
-                key = file.keys.position(name);
-                if (key == file.keys.size()) {
-                    file.keys.add(RegKey{std::string(name), {}});
-                }
+                file.keys.add(RegKey{std::string(keyName(line)), {}});
             } else if (line.front() == '"' || line.front() == '@') {
                 if (file.keys.empty()) {
                     fail("a value before the first key line");
                 }
-                file.keys[key].set(valueLine(line));
+                file.keys[file.keys.size() - 1].values.add(valueLine(line));
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
@@ -422,7 +417,21 @@ RegFile RegFile::parse(std::span<const std::uint8_t> bytes) {
         text.remove_prefix(3);
     }
     checkText(text, !utf16);
-    return Parser(text).parse();
+    RegFile file = Parser(text).parse();
+    // As an import does it: a key or value named again is the same one, at the place it first
+    // had; a key's values are added to it in turn, and the later data of a value wins.
+    file.keys.mergeRepeats([](RegKey& first, RegKey& later) {
+        for (std::size_t at = 0; at < later.values.size(); ++at) {
+            first.values.add(std::move(later.values[at]));
+        }
+    });
+    for (std::size_t at = 0; at < file.keys.size(); ++at) {
+        file.keys[at].values.mergeRepeats([](RegValue& first, RegValue& later) {
+            first.type = later.type;
+            first.data = std::move(later.data);
+        });
+    }
+    return file;
 }
 
 std::string RegFile::headerText() {
