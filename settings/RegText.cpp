@@ -3,6 +3,7 @@
 // Text helpers of the registry stores: UTF conversions and case-blind name comparison.
 #include "settings/RegText.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -238,10 +239,36 @@ std::string foldedRegName(std::string_view name) {
     return folded;
 }
 
+// No letter beyond ASCII folds to one in ASCII, so names of ASCII alone, as the game's are,
+// compare and hash in place.
+namespace {
+
+bool isAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+} // namespace
+
 bool sameRegName(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+    }
     return foldedRegName(a) == foldedRegName(b);
 }
 
 std::size_t regNameHash(std::string_view name) {
-    return std::hash<std::string>{}(foldedRegName(name));
+    if (!isAscii(name)) {
+        return std::hash<std::string>{}(foldedRegName(name));
+    }
+    std::uint64_t hash = 14695981039346656037u; // FNV-1a
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(upperAscii(c))) * 1099511628211u;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
