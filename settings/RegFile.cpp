@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -18,233 +17,62 @@ constexpr std::uint32_t TypeDword = static_cast<std::uint32_t>(RegType::Dword);
 // regedit folds hex data so that no line is longer than this.
 constexpr std::size_t FoldWidth = 80;
 
-// The file's text is read in chunks of about this size, each of whole lines.
-constexpr std::size_t ChunkBytes = 1u << 20;
-
-// A key whose values may take this much room gets it all at once.
-constexpr std::size_t LargeKeyBytes = 1u << 20;
-
-// The first bytes of the blocks, however they are cut.
-std::uint8_t byteAt(const ByteBlocks& blocks, std::size_t at) {
-    for (const ByteBlock& block : blocks) {
-        if (at < block.size()) {
-            return block[at];
-        }
-        at -= block.size();
-    }
-    return 0;
-}
-
-std::size_t sizeOf(const ByteBlocks& blocks) {
-    std::size_t size = 0;
-    for (const ByteBlock& block : blocks) {
-        size += block.size();
-    }
-    return size;
-}
-
-void letGo(ByteBlock& block) {
-    ByteBlock().swap(block);
-}
-
-// Adds a chunk of exactly the text's size and empties the text, which keeps its room for the
-// next one.
-void addChunk(std::vector<TextBlock>& chunks, TextBlock& text, std::size_t size) {
-    chunks.emplace_back(text.data(), size);
-    text.erase(0, size);
-}
-
-// UTF-8 bytes cut into chunks after line ends, each block let go of once it is cut.
-std::vector<TextBlock> utf8Chunks(ByteBlocks& blocks) {
-    std::vector<TextBlock> chunks;
-    TextBlock text;
-    for (ByteBlock& block : blocks) {
-        text.append(reinterpret_cast<const char*>(block.data()), block.size());
-        letGo(block);
-        if (text.size() >= ChunkBytes) {
-            if (const std::size_t end = text.rfind('\n'); end != TextBlock::npos) {
-                addChunk(chunks, text, end + 1);
-            }
-        }
-    }
-    chunks.push_back(std::move(text));
-    if (chunks.front().starts_with("\xEF\xBB\xBF")) {
-        chunks.front().erase(0, 3);
-    }
-    return chunks;
-}
-
-// UTF-16LE text after its byte-order mark, as UTF-8 in chunks that end after line ends, each
-// block let go of once it is decoded.
-std::vector<TextBlock> utf16Chunks(ByteBlocks& blocks) {
-    // The code units after the mark, however the blocks cut them; a trailing odd byte is none.
-    bool release = true;
-    const auto forEachUnit = [&](auto take) {
-        std::size_t at = 0;
-        int low = -1;
-        for (ByteBlock& block : blocks) {
-            for (const std::uint8_t byte : block) {
-                if (at++ < 2) {
-                    continue;
-                }
-                if (low < 0) {
-                    low = byte;
-                } else {
-                    take(static_cast<char16_t>(low | (byte << 8)));
-                    low = -1;
-                }
-            }
-            if (release) {
-                letGo(block);
-            }
-        }
+// UTF-16LE text after its byte-order mark, as UTF-8.
+std::string utf8OfUtf16(std::span<const std::uint8_t> bytes) {
+    std::size_t line = 1;
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
     };
-    if (sizeOf(blocks) % 2 != 0) {
-        int line = 1;
-        release = false;
-        forEachUnit([&](char16_t unit) { line += unit == u'\n' ? 1 : 0; });
+    if (bytes.size() % 2 != 0) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            line += unitAt(i) == u'\n' ? 1 : 0;
+        }
         throw RegFileError(line, "the UTF-16 text ends in half a character");
     }
-    std::vector<TextBlock> chunks;
-    TextBlock text;
-    text.reserve(std::min(ChunkBytes, sizeOf(blocks) / 2) + 4);
-    int line = 1;
-    char16_t high = 0;
-    forEachUnit([&](char16_t unit) {
-        if (high != 0) {
-            if (!isLowSurrogate(unit)) {
-                throw RegFileError(line, "invalid UTF-16 text");
-            }
-            appendUtf8(text, 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) +
-                                 (static_cast<char32_t>(unit) - 0xDC00));
-            high = 0;
-            return;
-        }
-        if (unit == u'\n') {
-            ++line;
-        }
-        if (isHighSurrogate(unit)) {
-            high = unit;
-            return;
-        }
-        if (isLowSurrogate(unit)) {
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const char16_t unit = unitAt(i);
+        if (isHighSurrogate(unit) && i + 2 < bytes.size() && isLowSurrogate(unitAt(i + 2))) {
+            appendUtf8(text, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                 (static_cast<char32_t>(unitAt(i + 2)) - 0xDC00));
+            i += 2;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
             throw RegFileError(line, "invalid UTF-16 text");
+        } else {
+            line += unit == u'\n' ? 1 : 0;
+            appendUtf8(text, unit);
         }
-        appendUtf8(text, unit);
-        if (unit == u'\n' && text.size() >= ChunkBytes) {
-            addChunk(chunks, text, text.size());
-        }
-    });
-    if (high != 0) {
-        throw RegFileError(line, "invalid UTF-16 text");
     }
-    chunks.emplace_back(text);
-    return chunks;
+    return text;
 }
 
-bool isSpace(char c);
-
-// The file's text in UTF-8, whatever its encoding, in chunks of whole lines (each but the last
-// ends with a line end), checked line by line before anything is parsed: the encoding first,
-// then carriage returns and zero characters, so that the first such line is the one reported,
-// wherever other faults are. The same pass measures what follows each line that may be a key.
-struct KeyExtent {
-    // Lines that may be values.
-    std::uint32_t valueLines = 0;
-    // Bytes up to the next line that may be a key, stopping at the largest count.
-    std::uint32_t bytes = 0;
-
-    // What the values read from these lines can take at most: a value line of n bytes holds a
-    // name and data of at most 2n bytes (a text, in two bytes a character, inside its quotes),
-    // and each value's type and sizes take up to 15 bytes more.
-    std::size_t valueBytesBound() const {
-        return 2 * std::size_t{bytes} + 15 * std::size_t{valueLines};
-    }
-};
-
-struct Text {
-    std::vector<TextBlock> chunks;
-    std::vector<KeyExtent> keys;
-
-    // Lets go of each block once it is decoded.
-    explicit Text(ByteBlocks& blocks) {
-        if (byteAt(blocks, 0) == 0xFE && byteAt(blocks, 1) == 0xFF && sizeOf(blocks) >= 2) {
-            throw RegFileError(1, "UTF-16 big-endian text is not supported");
-        }
-        const bool utf16 =
-            byteAt(blocks, 0) == 0xFF && byteAt(blocks, 1) == 0xFE && sizeOf(blocks) >= 2;
-        chunks = utf16 ? utf16Chunks(blocks) : utf8Chunks(blocks);
-        survey(!utf16);
-    }
-
-private:
-    void survey(bool checkUtf8) {
-        std::optional<RegFileError> lineFault;
-        std::size_t linesBefore = 0;
-        std::size_t bytesBefore = 0;
-        std::size_t keyStart = 0;
-        const auto keyEnds = [&](std::size_t at) {
-            if (!keys.empty()) {
-                keys.back().bytes =
-                    static_cast<std::uint32_t>(std::min<std::size_t>(at - keyStart, UINT32_MAX));
+// Faults of the text itself are reported before any of its lines is parsed, so that the first
+// such line is the one named, wherever other faults are: the encoding first, then carriage
+// returns and zero characters.
+void checkText(std::string_view text, bool utf8) {
+    if (utf8 && !isValidUtf8(text)) {
+        std::size_t line = 1;
+        for (std::size_t start = 0;; ++line) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            if (!isValidUtf8(text.substr(start, end - start))) {
+                throw RegFileError(line, "invalid UTF-8 text");
             }
-        };
-        for (const TextBlock& chunk : chunks) {
-            if (checkUtf8 && !isValidUtf8(chunk)) {
-                // The first line with an invalid byte, so that the error names it.
-                std::size_t start = 0;
-                std::size_t line = linesBefore;
-                for (;; ++line) {
-                    std::size_t end = chunk.find('\n', start);
-                    if (end == TextBlock::npos) {
-                        end = chunk.size();
-                    }
-                    if (!isValidUtf8(std::string_view(chunk).substr(start, end - start))) {
-                        throw RegFileError(static_cast<int>(line) + 1, "invalid UTF-8 text");
-                    }
-                    start = end + 1;
-                }
-            }
-            const std::size_t size = chunk.size();
-            for (std::size_t i = 0; i < size; ++i) {
-                const char c = chunk[i];
-                if (i == 0 || chunk[i - 1] == '\n') {
-                    std::size_t first = i;
-                    while (first < size && isSpace(chunk[first])) {
-                        ++first;
-                    }
-                    const char lead = first < size ? chunk[first] : '\0';
-                    if (lead == '[') {
-                        keyEnds(bytesBefore + i);
-                        keys.emplace_back();
-                        keyStart = bytesBefore + i;
-                    } else if ((lead == '"' || lead == '@') && !keys.empty()) {
-                        ++keys.back().valueLines;
-                    }
-                }
-                if (c == '\n') {
-                    ++linesBefore;
-                } else if (lineFault) {
-                    continue;
-                } else if (c == '\r') {
-                    // Only the one before the line end (or the end of the text) ends the line.
-                    if (i + 1 < size && chunk[i + 1] != '\n') {
-                        lineFault.emplace(static_cast<int>(linesBefore) + 1,
-                                          "a carriage return inside the line");
-                    }
-                } else if (c == '\0') {
-                    lineFault.emplace(static_cast<int>(linesBefore) + 1,
-                                      "a zero character inside the line");
-                }
-            }
-            bytesBefore += size;
-        }
-        keyEnds(bytesBefore);
-        if (lineFault) {
-            throw *lineFault;
+            start = end + 1;
         }
     }
-};
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+        } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\n') {
+            // Only the one before the line end (or the end of the text) ends the line.
+            throw RegFileError(line, "a carriage return inside the line");
+        } else if (text[i] == '\0') {
+            throw RegFileError(line, "a zero character inside the line");
+        }
+    }
+}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t';
@@ -301,34 +129,15 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
 
 class Parser {
 public:
-    explicit Parser(Text& text) : chunks_(text.chunks), extents_(text.keys) {}
+    explicit Parser(std::string_view text) : text_(text) {}
 
-    // The keys and values in the order of their lines, names repeated as they come; merged
-    // afterwards (mergeRepeatedNames), when the text is no longer needed.
     RegFile parse() {
         std::string_view header;
         if (!nextLine(header) || trimmed(header) != RegFile::Header) {
-            index_ = 0;
-            throw RegFileError(1, "expected the header '" + std::string(RegFile::Header) + "'");
+            line_ = 1;
+            fail("expected the header '" + std::string(RegFile::Header) + "'");
         }
         RegFile file;
-        // Room for every key line, and for all the values of a large key, so that nothing large
-        // is copied to grow: that would hold the values twice for a moment. Of a large room,
-        // taken from the system, only what is written takes memory, and what stays unused is
-        // given back at the key's end. A small key's name and values gather in one reused
-        // block and go to the key in one allocation of their size at its end: room taken and
-        // given back for each of many small keys would be left in pieces in the heap.
-        file.keys.reserve(extents_.size());
-        RegKeyBlock* key = nullptr;
-        RegValues small;
-        RegValues* values = nullptr;
-        const auto finishKey = [&] {
-            if (values == &small) {
-                key->values = small;
-            } else if (values != nullptr) {
-                values->shrinkToFit();
-            }
-        };
         std::string_view raw;
         while (nextLine(raw)) {
             const std::string_view line = trimmed(raw);
@@ -336,62 +145,36 @@ public:
                 continue;
             }
             if (line.front() == '[') {
-                finishKey();
-                const std::string_view name = keyName(line);
-                key = &file.keys.emplace_back();
-                const std::size_t bound =
-                    name.size() + extents_[file.keys.size() - 1].valueBytesBound();
-                if (bound >= LargeKeyBytes) {
-                    values = &key->values;
-                    values->reserve(bound);
-                } else {
-                    values = &small;
-                    values->clear();
-                }
-                values->setHeading(name);
+                file.keys.add(RegKey{std::string(keyName(line)), {}});
             } else if (line.front() == '"' || line.front() == '@') {
-                if (values == nullptr) {
+                if (file.keys.empty()) {
                     fail("a value before the first key line");
                 }
-                valueLine(*values, line);
+                file.keys[file.keys.size() - 1].values.add(valueLine(line));
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
         }
-        finishKey();
         return file;
     }
 
 private:
-    // The next line without its line end; false after the last one. index_ is its number - 1.
+    // The next line without its line end; false after the last one. line_ is its number.
     bool nextLine(std::string_view& line) {
-        // A chunk that is read through is let go of: nothing points into it any more.
-        while (chunk_ < chunks_.size() && pos_ >= chunks_[chunk_].size()) {
-            TextBlock().swap(chunks_[chunk_]);
-            ++chunk_;
-            pos_ = 0;
-        }
-        if (chunk_ >= chunks_.size()) {
+        if (pos_ >= text_.size()) {
             return false;
         }
-        if (started_) {
-            ++index_;
-        }
-        started_ = true;
-        const std::string_view text = chunks_[chunk_];
-        const std::size_t end = text.find('\n', pos_);
-        line =
-            text.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
-        pos_ = end == std::string_view::npos ? text.size() : end + 1;
+        ++line_;
+        const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
         return true;
     }
 
-    [[noreturn]] void fail(const std::string& problem) const {
-        throw RegFileError(static_cast<int>(index_) + 1, problem);
-    }
+    [[noreturn]] void fail(const std::string& problem) const { throw RegFileError(line_, problem); }
 
     std::string_view keyName(std::string_view line) const {
         if (line.starts_with("[-")) {
@@ -433,7 +216,7 @@ private:
         fail(std::string("the ") + what + " has no closing quote");
     }
 
-    void valueLine(RegValues& values, std::string_view line) {
+    RegValue valueLine(std::string_view line) {
         std::size_t pos = 0;
         RegValue value;
         if (line.front() == '@') {
@@ -476,7 +259,7 @@ private:
         } else {
             fail("expected a quoted string, 'dword:' or 'hex:' after '='");
         }
-        values.add(value);
+        return value;
     }
 
     // Comma-separated bytes of two hex digits, continued on the next line after a backslash.
@@ -506,127 +289,10 @@ private:
         }
     }
 
-    std::vector<TextBlock>& chunks_;
-    // What follows each line that may be a key line.
-    const std::vector<KeyExtent>& extents_;
-    std::size_t chunk_ = 0;
+    std::string_view text_;
     std::size_t pos_ = 0;
-    std::size_t index_ = 0;
-    bool started_ = false;
+    std::size_t line_ = 0;
 };
-
-// The items whose names are the same without regard to case, as pairs (first, later) of their
-// handles: each later item with the first of its name, the later ones of a first in their
-// order. forEach hands each item's handle and name to its argument, in the order of the items
-// and their handles; nameAt gives a handle's name. A filter of two bits per name seen (two bytes
-// an item) finds the few names that may come again; only the items with those names' hashes
-// are sorted and compared.
-using Repeats = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-template <typename ForEach, typename NameAt>
-Repeats repeatedNames(std::size_t count, ForEach forEach, NameAt nameAt) {
-    Repeats repeats;
-    if (count < 2) {
-        return repeats;
-    }
-    const auto hashOf = [](std::string_view name) {
-        return static_cast<std::uint64_t>(std::hash<std::string>{}(foldedRegName(name)));
-    };
-    std::size_t bits = 64;
-    while (bits < 16 * count) {
-        bits *= 2;
-    }
-    std::vector<bool> seen(bits, false);
-    std::vector<std::uint64_t> again; // hashes of names that may have come before
-    forEach([&](std::uint32_t, std::string_view name) {
-        const std::uint64_t hash = hashOf(name);
-        const std::size_t a = hash & (bits - 1);
-        const std::size_t b = (hash >> 32 ^ hash * 0x9E3779B97F4A7C15u) & (bits - 1);
-        if (seen[a] && seen[b]) {
-            again.push_back(hash);
-        }
-        seen[a] = true;
-        seen[b] = true;
-    });
-    if (again.empty()) {
-        return repeats;
-    }
-    seen = std::vector<bool>();
-    std::sort(again.begin(), again.end());
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order; // hash, handle
-    forEach([&](std::uint32_t handle, std::string_view name) {
-        const std::uint64_t hash = hashOf(name);
-        if (std::binary_search(again.begin(), again.end(), hash)) {
-            order.emplace_back(hash, handle);
-        }
-    });
-    std::sort(order.begin(), order.end());
-    std::vector<bool> taken(order.size(), false);
-    for (std::size_t run = 0; run < order.size();) {
-        std::size_t end = run + 1;
-        while (end < order.size() && order[end].first == order[run].first) {
-            ++end;
-        }
-        // Within a run of equal hashes, each first item takes in the later ones of its name.
-        for (std::size_t i = run; i < end; ++i) {
-            if (taken[i]) {
-                continue;
-            }
-            const std::uint32_t first = order[i].second;
-            for (std::size_t j = i + 1; j < end; ++j) {
-                if (!taken[j] && sameRegName(nameAt(first), nameAt(order[j].second))) {
-                    repeats.emplace_back(first, order[j].second);
-                    taken[j] = true;
-                }
-            }
-        }
-        run = end;
-    }
-    return repeats;
-}
-
-// As an import does it: a key or value named again is the same one, at the place it first
-// had; a key's values are added to it in turn, and the later data of a value wins.
-void mergeRepeatedNames(RegFile& file) {
-    std::vector<RegKeyBlock>& keys = file.keys;
-    const Repeats sameKeys = repeatedNames(
-        keys.size(),
-        [&](auto take) {
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                take(static_cast<std::uint32_t>(i), keys[i].name());
-            }
-        },
-        [&](std::uint32_t i) { return keys[i].name(); });
-    if (!sameKeys.empty()) {
-        std::vector<bool> merged(keys.size(), false);
-        for (const auto& [first, later] : sameKeys) {
-            keys[first].values.append(keys[later].values);
-            keys[later].values = {};
-            merged[later] = true;
-        }
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!merged[i]) {
-                if (kept != i) {
-                    keys[kept] = std::move(keys[i]);
-                }
-                ++kept;
-            }
-        }
-        keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(kept), keys.end());
-    }
-    for (RegKeyBlock& key : keys) {
-        const RegValues& values = key.values;
-        key.values.mergeRepeats(repeatedNames(
-            values.size(),
-            [&](auto take) {
-                for (auto it = values.begin(); it != values.end(); ++it) {
-                    take(it.position(), (*it).name);
-                }
-            },
-            [&](std::uint32_t position) { return values.at(position).name; }));
-    }
-}
 
 void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
@@ -641,7 +307,7 @@ void appendQuoted(std::string& out, std::string_view text) {
 
 // The text of a REG_SZ that the quoted form gives back byte for byte: valid UTF-16 ending in
 // its one zero, with no control characters. False when the value needs the hex form.
-bool quotableText(RegValueView value, std::string& text) {
+bool quotableText(const RegValue& value, std::string& text) {
     if (value.type != TypeSz || value.data.size() < 2 || value.data.size() % 2 != 0) {
         return false;
     }
@@ -662,53 +328,24 @@ bool quotableText(RegValueView value, std::string& text) {
     return true;
 }
 
-// Text gathered and handed on in blocks that end at a line end, so that no character is split
-// and no more than about a block is held at once.
-class Pieces {
-public:
-    explicit Pieces(const std::function<void(std::string_view)>& out) : out_(out) {}
-    std::string& text() { return text_; }
-    void lineEnded() {
-        if (text_.size() >= Block) {
-            out_(text_);
-            text_.clear();
-        }
-    }
-    void finish() {
-        if (!text_.empty()) {
-            out_(text_);
-            text_.clear();
-        }
-    }
-
-private:
-    static constexpr std::size_t Block = 64 * 1024;
-    const std::function<void(std::string_view)>& out_;
-    std::string text_;
-};
-
-void appendHex(Pieces& pieces, std::size_t lineStart, std::span<const std::uint8_t> bytes) {
+void appendHex(std::string& out, std::size_t lineStart, std::span<const std::uint8_t> bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
-    std::string& out = pieces.text();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const bool last = i + 1 == bytes.size();
         // Room for this byte, its comma and the folding backslash.
         if (out.size() - lineStart + 4 > FoldWidth) {
             out += "\\\r\n";
-            pieces.lineEnded();
             lineStart = out.size();
             out += "  ";
         }
         out += Digits[bytes[i] >> 4];
         out += Digits[bytes[i] & 0xF];
-        if (!last) {
+        if (i + 1 < bytes.size()) {
             out += ',';
         }
     }
 }
 
-void appendValue(Pieces& pieces, RegValueView value) {
-    std::string& out = pieces.text();
+void appendValue(std::string& out, const RegValue& value) {
     const std::size_t lineStart = out.size();
     if (value.name.empty()) {
         out += '@';
@@ -735,78 +372,10 @@ void appendValue(Pieces& pieces, RegValueView value) {
             std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
             out += type;
         }
-        appendHex(pieces, lineStart, value.data);
+        appendHex(out, lineStart, value.data);
     }
     out += "\r\n";
-    pieces.lineEnded();
 }
-
-} // namespace
-
-RegFileError::RegFileError(int line, const std::string& problem)
-    : std::runtime_error("line " + std::to_string(line) + ": " + problem), line_(line) {}
-
-RegFile RegFile::parse(const std::vector<std::uint8_t>& bytes) {
-    ByteBlocks blocks;
-    blocks.emplace_back(bytes.begin(), bytes.end());
-    return parse(std::move(blocks));
-}
-
-RegFile RegFile::parse(ByteBlocks&& blocks) {
-    RegFile file;
-    {
-        // The bytes go as they are decoded, the text as it is parsed, so that a large file is
-        // not held twice, nor beside all that was read from it.
-        ByteBlocks owned = std::move(blocks);
-        Text text(owned);
-        file = Parser(text).parse();
-    }
-    mergeRepeatedNames(file);
-    return file;
-}
-
-std::string RegFile::text() const {
-    std::string out;
-    writeText([&](std::string_view piece) { out += piece; });
-    return out;
-}
-
-void RegFile::writeText(const std::function<void(std::string_view)>& out,
-                        const RegKeyBlock* only) const {
-    Pieces pieces(out);
-    std::string& text = pieces.text();
-    text += Header;
-    text += "\r\n\r\n";
-    for (const RegKeyBlock& key : keys) {
-        if (only != nullptr && &key != only) {
-            continue;
-        }
-        text += '[';
-        text += key.name();
-        text += "]\r\n";
-        for (const RegValueView value : key.values) {
-            appendValue(pieces, value);
-        }
-        text += "\r\n";
-        pieces.lineEnded();
-    }
-    pieces.finish();
-}
-
-std::vector<std::uint8_t> RegFile::serialize() const {
-    return utf16leFromUtf8(text(), true);
-}
-
-RegKeyBlock* RegFile::findKey(std::string_view keyName) {
-    for (RegKeyBlock& key : keys) {
-        if (sameRegName(key.name(), keyName)) {
-            return &key;
-        }
-    }
-    return nullptr;
-}
-
-namespace {
 
 bool isSubkeyOf(std::string_view candidate, std::string_view keyName) {
     return candidate.size() > keyName.size() && candidate[keyName.size()] == '\\' &&
@@ -815,17 +384,92 @@ bool isSubkeyOf(std::string_view candidate, std::string_view keyName) {
 
 } // namespace
 
+RegFileError::RegFileError(std::size_t line, const std::string& problem)
+    : std::runtime_error("line " + std::to_string(line) + ": " + problem),
+      line_(static_cast<int>(line)) {}
+
+bool RegKey::set(RegValue value) {
+    RegValue* stored = values.find(value.name);
+    if (stored == nullptr) {
+        values.add(std::move(value));
+        return true;
+    }
+    if (stored->type == value.type && stored->data == value.data) {
+        return false;
+    }
+    stored->type = value.type;
+    stored->data = std::move(value.data);
+    return true;
+}
+
+RegFile RegFile::parse(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        throw RegFileError(1, "UTF-16 big-endian text is not supported");
+    }
+    // UTF-8 is parsed where it lies; UTF-16 is decoded once.
+    std::string decoded;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bool utf16 = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (utf16) {
+        decoded = utf8OfUtf16(bytes.subspan(2));
+        text = decoded;
+    } else if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    checkText(text, !utf16);
+    RegFile file = Parser(text).parse();
+    // As an import does it: a key or value named again is the same one, at the place it first
+    // had; a key's values are added to it in turn, and the later data of a value wins.
+    file.keys.mergeRepeats([](RegKey& first, RegKey& later) {
+        for (std::size_t at = 0; at < later.values.size(); ++at) {
+            first.values.add(std::move(later.values[at]));
+        }
+    });
+    for (std::size_t at = 0; at < file.keys.size(); ++at) {
+        file.keys[at].values.mergeRepeats([](RegValue& first, RegValue& later) {
+            first.type = later.type;
+            first.data = std::move(later.data);
+        });
+    }
+    return file;
+}
+
+std::string RegFile::headerText() {
+    return std::string(Header) + "\r\n\r\n";
+}
+
+void RegFile::appendKey(std::string& text, const RegKey& key) {
+    text += '[';
+    text += key.name;
+    text += "]\r\n";
+    for (const RegValue& value : key.values) {
+        appendValue(text, value);
+    }
+    text += "\r\n";
+}
+
+std::string RegFile::text() const {
+    std::string text = headerText();
+    for (const RegKey& key : keys) {
+        appendKey(text, key);
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> RegFile::serialize() const {
+    return utf16leFromUtf8(text(), true);
+}
+
 bool RegFile::holdsKey(std::string_view keyName) const {
-    return std::any_of(keys.begin(), keys.end(), [&](const RegKeyBlock& key) {
-        return sameRegName(key.name(), keyName) || isSubkeyOf(key.name(), keyName);
+    return std::any_of(keys.begin(), keys.end(), [&](const RegKey& key) {
+        return sameRegName(key.name, keyName) || isSubkeyOf(key.name, keyName);
     });
 }
 
-RegKeyBlock& RegFile::addKey(const std::string& keyName) {
-    const auto subkey = std::find_if(keys.begin(), keys.end(), [&](const RegKeyBlock& key) {
-        return isSubkeyOf(key.name(), keyName);
-    });
-    return *keys.insert(subkey, RegKeyBlock(keyName));
+RegKey& RegFile::addKey(const std::string& keyName) {
+    const auto subkey = std::find_if(
+        keys.begin(), keys.end(), [&](const RegKey& key) { return isSubkeyOf(key.name, keyName); });
+    return keys.insert(static_cast<std::size_t>(subkey - keys.begin()), RegKey{keyName, {}});
 }
 
 bool isWritableValueName(std::string_view name) {

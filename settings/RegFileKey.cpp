@@ -3,12 +3,16 @@
 // The settings key kept in a registry-format file.
 #include "settings/RegFileKey.h"
 
+#include "settings/AtomicReplace.h"
+#include "settings/Backups.h"
+#include "settings/FileReading.h"
 #include "settings/RegText.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,8 +33,6 @@ std::string withoutTrailingSlashes(std::string path) {
 constexpr const char* HomelessPath = "~/.config/mnemora/settings.reg";
 
 } // namespace
-
-RegFileKey::RegFileKey(std::string filePath) : path_(std::move(filePath)) {}
 
 RegFileKey::RegFileKey(std::string filePath, std::uint64_t maxFileBytes)
     : path_(std::move(filePath)), maxBytes_(maxFileBytes) {}
@@ -76,12 +78,12 @@ bool RegFileKey::readFile() {
         return false;
     };
     try {
-        ByteBlocks blocks;
+        std::vector<std::uint8_t> bytes;
         FileStamp read;
-        const ReadResult result = readWholeFile(path_, blocks, maxBytes_, &read);
+        const bool exists = readWholeFile(path_, bytes, maxBytes_, &read);
         stamp_ = read;
-        if (result == ReadResult::Read) {
-            file_ = RegFile::parse(std::move(blocks));
+        if (exists) {
+            file_ = RegFile::parse(bytes);
         }
         return true;
     } catch (const NotRegularFile& e) {
@@ -120,6 +122,7 @@ bool RegFileKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
 void RegFileKey::removeStaleTemporaries() {
     if (lock_.held()) {
         const std::string target = targetPath();
+        // A set-aside copy is written under the file's own prefix.
         ::removeStaleTemporaries(target);
         ::removeStaleTemporaries(target + ".bak");
     }
@@ -137,9 +140,9 @@ bool RegFileKey::openKeyReadOnly(const std::string& path) {
         file_ = RegFile();
         return false;
     }
-    block_ = file_.findKey(keyName_);
-    if (block_ == nullptr) {
-        block_ = &file_.addKey(keyName_);
+    key_ = file_.findKey(keyName_);
+    if (key_ == nullptr) {
+        key_ = &file_.addKey(keyName_);
     }
     access_ = Access::ReadOnly;
     return true;
@@ -149,6 +152,7 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
     closeKey();
     openError_.clear();
     readProblem_.clear();
+    saveNotice_.clear();
     keyName_ = fullKeyName(path);
     if (path_.empty()) {
         openError_ = std::string("Cannot save settings to '") + HomelessPath + "': no home folder";
@@ -164,34 +168,31 @@ bool RegFileKey::openKey(const std::string& path, bool canCreate) {
         openError_.clear();
         backup_ = true;
     }
-    block_ = file_.findKey(keyName_);
-    if (block_ == nullptr) {
+    key_ = file_.findKey(keyName_);
+    if (key_ == nullptr) {
         // A key named only by its subkeys' lines exists already, as in the registry.
         const bool exists = file_.holdsKey(keyName_);
         if (!exists && !canCreate) {
             file_ = RegFile();
             return false;
         }
-        block_ = &file_.addKey(keyName_);
+        key_ = &file_.addKey(keyName_);
         changed_ = !exists;
     }
     access_ = Access::Full;
     return true;
 }
 
-std::optional<RegValueView> RegFileKey::find(const std::string& name) {
-    if (access_ == Access::Closed) {
-        return std::nullopt;
-    }
-    return block_->values.find(name);
+const RegValue* RegFileKey::find(const std::string& name) const {
+    return access_ == Access::Closed ? nullptr : key_->values.find(name);
 }
 
 bool RegFileKey::valueExists(const std::string& name) {
-    return find(name).has_value();
+    return find(name) != nullptr;
 }
 
 RegType RegFileKey::getDataType(const std::string& name) {
-    const std::optional<RegValueView> value = find(name);
+    const RegValue* value = find(name);
     return value ? static_cast<RegType>(value->type) : RegType::None;
 }
 
@@ -207,12 +208,12 @@ std::string RegFileKey::readString(const std::string& name) {
     return readStringOf(name, find(name));
 }
 
-void RegFileKey::write(const std::string& name, RegType type,
-                       const std::vector<std::uint8_t>& data) {
+void RegFileKey::write(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
     if (access_ != Access::Full || !isWritableValueName(name)) {
         throw failedToSetData(name);
     }
-    if (block_->values.set({name, static_cast<std::uint32_t>(type), data})) {
+    written_.push_back(name);
+    if (key_->set({name, static_cast<std::uint32_t>(type), std::move(data)})) {
         changed_ = true;
     }
 }
@@ -233,7 +234,7 @@ bool RegFileKey::deleteValue(const std::string& name) {
     if (access_ != Access::Full) {
         return false;
     }
-    if (!block_->values.remove(name)) {
+    if (!key_->values.remove(name)) {
         return false;
     }
     changed_ = true;
@@ -243,94 +244,42 @@ bool RegFileKey::deleteValue(const std::string& name) {
 void RegFileKey::closeKey() {
     const bool mustSave = access_ == Access::Full && changed_;
     access_ = Access::Closed;
-    block_ = nullptr;
     changed_ = false;
     if (mustSave) {
         save();
     }
+    key_ = nullptr;
+    written_.clear();
     file_ = RegFile();
 }
 
-void RegFileKey::keepByCopying(const std::string& target) {
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0 || info.st_size == 0) {
-        return; // an empty file holds nothing to keep
+std::vector<std::uint8_t> RegFileKey::bytesWithinLimit(bool& whole) const {
+    const auto fits = [this](const std::string& text) {
+        return 2 + 2 * utf16Length(text) <= maxBytes_;
+    };
+    std::string text = file_.text();
+    whole = fits(text);
+    if (!whole) {
+        text = RegFile::headerText();
+        RegFile::appendKey(text, *key_);
     }
-    const std::string backup = target + ".bak";
-    if (sameContents(target, backup)) {
-        return; // kept already
-    }
-    // Written in full before the rotation moves anything, so a backup that cannot be written
-    // (a full disk) drops none of the older ones. Copied block by block: the file may be large.
-    const std::string written = copyBeside(backup, target, flush_);
-    try {
-        rotateBackups(backup, BackupCount);
-        renameFile(written, backup);
-    } catch (...) {
-        ::unlink(written.c_str());
-        throw;
-    }
-}
-
-void RegFileKey::keepByMoving(const std::string& name) {
-    const std::string backup = name + ".bak";
-    // Out of the way first, under a name no clean-up removes; put back if the rotation fails.
-    const std::string aside = freeNameBeside(name);
-    renameFile(name, aside);
-    try {
-        rotateBackups(backup, BackupCount);
-        renameFile(aside, backup);
-    } catch (...) {
-        static_cast<void>(::rename(aside.c_str(), name.c_str()));
-        throw;
-    }
-}
-
-namespace {
-
-// How a save writes the file: in UTF-16, or in UTF-8 when that is too large to read back
-// (UTF-16 takes twice the room of the hex digits and comments of a large file).
-struct Layout {
-    bool fits = false;
-    bool utf16 = true;
-};
-
-// Measured without holding the text: only the whole file's sizes are kept.
-Layout layoutWithin(const RegFile& file, const RegKeyBlock* only, std::uint64_t limit) {
-    std::uint64_t utf8 = 0;
-    std::uint64_t utf16 = 2;
-    file.writeText(
-        [&](std::string_view piece) {
-            utf8 += piece.size();
-            utf16 += 2 * utf16Length(piece);
-        },
-        only);
-    if (utf16 <= limit) {
-        return {true, true};
-    }
-    return {utf8 <= limit, false};
-}
-
-void writeLayout(ByteSink& sink, const RegFile& file, const RegKeyBlock* only, bool utf16) {
-    std::vector<std::uint8_t> converted;
-    if (utf16) {
-        const std::uint8_t mark[] = {0xFF, 0xFE};
-        sink.write(mark, sizeof mark);
-    }
-    file.writeText(
-        [&](std::string_view piece) {
-            if (utf16) {
-                converted.clear();
-                appendUtf16le(converted, piece);
-                sink.write(converted.data(), converted.size());
-            } else {
-                sink.write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    if (!fits(text)) {
+        RegKey own{key_->name, {}};
+        for (const RegValue& value : key_->values) {
+            if (std::any_of(written_.begin(), written_.end(), [&](const std::string& name) {
+                    return sameRegName(name, value.name);
+                })) {
+                own.values.add(value);
             }
-        },
-        only);
+        }
+        text = RegFile::headerText();
+        RegFile::appendKey(text, own);
+        if (!fits(text)) {
+            return {};
+        }
+    }
+    return utf16leFromUtf8(text, true);
 }
-
-} // namespace
 
 void RegFileKey::save() {
     try {
@@ -342,22 +291,21 @@ void RegFileKey::save() {
         if (stampOf(target) != stamp_) {
             throw FileChanged("the file was replaced by another program while this one saved");
         }
-        // The game never writes a file it would refuse to read. The other keys that push it
-        // over the limit are left out, and the whole old file is kept as the backup, moved aside
-        // as it is: this run's settings and results are saved, and nothing of the rest is lost.
-        const RegKeyBlock* only = nullptr;
-        Layout layout = layoutWithin(file_, nullptr, maxBytes_);
-        if (!layout.fits) {
-            only = file_.findKey(keyName_);
-            layout = only ? layoutWithin(file_, only, maxBytes_) : Layout{};
-            if (!layout.fits) {
-                throw FileError("the settings would be larger than " + sizeInWords(maxBytes_));
-            }
-            backup_ = true;
-            moveAside_ = true;
+        bool whole = true;
+        const std::vector<std::uint8_t> bytes = bytesWithinLimit(whole);
+        if (bytes.empty()) {
+            throw FileError("the settings would be larger than " + sizeInWords(maxBytes_));
         }
         FileStamp expected = stamp_;
-        if (backup_ && fileExists(notRegular_ ? path_ : target)) {
+        std::string copy;
+        if (!whole) {
+            // Only a file that was read can be too large to write again, so there is one here.
+            try {
+                copy = setAside(target, maxBytes_);
+            } catch (const FileError& e) {
+                throw FileError(std::string("cannot set the old file aside: ") + e.what());
+            }
+        } else if (backup_ && fileExists(notRegular_ ? path_ : target)) {
             const std::string kept = notRegular_ ? path_ : target;
             try {
                 if (moveAside_) {
@@ -365,17 +313,19 @@ void RegFileKey::save() {
                     target = resolveLinks(path_);
                     expected = stampOf(target);
                 } else {
-                    keepByCopying(kept);
+                    keepCopy(kept, maxBytes_);
                 }
             } catch (const FileError& e) {
                 throw FileError("cannot keep the old file as '" + kept + ".bak': " + e.what());
             }
         }
-        // Written as it is made: a large file is never held whole, in either encoding.
-        replaceFile(
-            target, [&](ByteSink& sink) { writeLayout(sink, file_, only, layout.utf16); }, flush_,
-            &expected);
+        replaceFile(target, bytes, expected);
         backup_ = false;
+        if (!copy.empty()) {
+            saveNotice_ = "Settings saved to '" + path_ +
+                          "' without the rest of the file, which would make it larger than " +
+                          sizeInWords(maxBytes_) + "; the file as it was is kept in '" + copy + "'";
+        }
     } catch (const FileChanged& e) {
         file_ = RegFile();
         throw StoreChanged("Cannot save settings to '" + path_ + "': " + e.what());

@@ -4,12 +4,13 @@
 // file is read when the key is opened, and saved atomically once, when it is closed.
 #pragma once
 
-#include "settings/AtomicFile.h"
+#include "settings/FileLock.h"
+#include "settings/FileSystem.h"
 #include "settings/RegFile.h"
 #include "settings/RegistryKey.h"
 
-#include <optional>
 #include <string>
+#include <vector>
 
 // Keys live under HKEY_CURRENT_USER; a path with or without its leading backslash counts from
 // there. Other keys and values in the file are kept as they are.
@@ -28,9 +29,12 @@
 // A settings.reg that is a symbolic link is followed: the file it names is read and replaced,
 // and the link stays. Backups, the lock file and temporary files sit beside that file.
 //
-// What a save writes is never larger than MaxFileBytes, so the game reads back what it wrote: a
-// file that would be larger is written with the game's key alone, the whole old file kept as
-// the backup.
+// A save writes regedit's own form (UTF-16LE with its byte-order mark, CRLF line ends), and
+// never more than MaxFileBytes, so the game reads back what it wrote. Values the game does not
+// own never cost a save: a file that would be larger is written with the game's key alone, or
+// else with only the values written through this opening, and the whole old file is first
+// copied as it is to the first free "<file>.too-large-<n>", which no rotation removes;
+// saveNotice() then says so.
 //
 // closeKey() saves when a key opened with full access was changed (created, written with new
 // data, a value removed), and throws "Cannot save settings to '<file>': <reason>" when the
@@ -44,13 +48,10 @@ class RegFileKey : public RegistryKey {
 public:
     // A file above this size is not read: it is treated as unreadable.
     static constexpr std::uint64_t MaxFileBytes = 64u << 20;
-    // settings.reg.bak and .bak.1 to .bak.4.
-    static constexpr int BackupCount = 5;
 
-    explicit RegFileKey(std::string filePath);
-    // With another limit than MaxFileBytes for reading and writing, so that tests reach the
-    // paths of a file too large with small files.
-    RegFileKey(std::string filePath, std::uint64_t maxFileBytes);
+    // The product's key is RegFileKey(defaultPath()); tests reach the paths of a file too large
+    // with small files through a smaller limit.
+    explicit RegFileKey(std::string filePath, std::uint64_t maxFileBytes = MaxFileBytes);
 
     // $XDG_CONFIG_HOME/mnemora/settings.reg, with ~/.config when the variable is unset or not
     // an absolute path, the home folder being $HOME or else the account's; empty when there is
@@ -60,16 +61,8 @@ public:
     static std::string pathFor(const char* xdgConfigHome, const char* home,
                                const char* accountHome);
 
-    const std::string& filePath() const { return path_; }
-    // The file that is read and replaced: filePath() after following its links.
-    std::string targetPath() const;
-    std::string backupPath() const { return targetPath() + ".bak"; }
     std::string readProblem() const override { return readProblem_; }
-    // True when the next save keeps the stored file as backupPath() first. The game only asks
-    // for a backup; the round-trip tests check that the key decided one exactly when due.
-    bool backupPending() const { return backup_; }
-    // Saving without the flushes to disk, for the benchmarks that measure the rest of the work.
-    void setFlushToDisk(bool flush) { flush_ = flush; }
+    std::string saveNotice() const override { return saveNotice_; }
 
     bool openKeyReadOnly(const std::string& path) override;
     bool openKey(const std::string& path, bool canCreate) override;
@@ -98,34 +91,39 @@ public:
 private:
     enum class Access { Closed, ReadOnly, Full };
 
+    // The file that is read and replaced: the path after following its links.
+    std::string targetPath() const;
+
     // Reads the file into file_; false with openError_ set when it cannot.
     bool readFile();
     void removeStaleTemporaries();
-    // The stored file kept as "<file>.bak" before it is replaced, older backups rotating.
-    void keepByCopying(const std::string& target);
-    void keepByMoving(const std::string& name);
-    std::optional<RegValueView> find(const std::string& name);
-    void write(const std::string& name, RegType type, const std::vector<std::uint8_t>& data);
+    const RegValue* find(const std::string& name) const;
+    void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
+    // The bytes to save within the limit (see above); whole tells whether they hold the whole
+    // file. Empty when not even the values written through this opening fit.
+    std::vector<std::uint8_t> bytesWithinLimit(bool& whole) const;
     void save();
 
     std::string path_;
     std::uint64_t maxBytes_ = MaxFileBytes;
     RegFile file_;
     std::string keyName_;
-    // The open key's block in file_, found once at the opening.
-    RegKeyBlock* block_ = nullptr;
+    // The open key in file_, found once at the opening.
+    RegKey* key_ = nullptr;
+    // The names written through this opening: the values the game owns.
+    std::vector<std::string> written_;
     Access access_ = Access::Closed;
     bool changed_ = false;
     bool backup_ = false;
-    bool flush_ = true;
     // The stored file cannot be copied (too large, not readable, not a regular file): its
     // backup is the file itself, moved aside.
     bool moveAside_ = false;
-    // What filePath() names is no regular file: the name itself is moved, not a link's target.
+    // What the path names is no regular file: the name itself is moved, not a link's target.
     bool notRegular_ = false;
     // The file as it was read, to tell whether someone replaced it before the save.
     FileStamp stamp_;
     FileLock lock_;
     std::string openError_;
     std::string readProblem_;
+    std::string saveNotice_;
 };

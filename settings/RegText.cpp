@@ -3,6 +3,9 @@
 // Text helpers of the registry stores: UTF conversions and case-blind name comparison.
 #include "settings/RegText.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -102,6 +105,24 @@ char32_t foldCase(char32_t cp) {
 
 } // namespace
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -163,15 +184,11 @@ std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
         bytes.push_back(0xFF);
         bytes.push_back(0xFE);
     }
-    appendUtf16le(bytes, text);
-    return bytes;
-}
-
-void appendUtf16le(std::vector<std::uint8_t>& bytes, std::string_view text) {
     forEachUtf16Unit(text, [&](char16_t unit) {
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
     });
+    return bytes;
 }
 
 std::size_t utf16Length(std::string_view text) {
@@ -199,41 +216,6 @@ std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-bool sameRegName(std::string_view a, std::string_view b) {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[j]);
-        if (ca < 0x80 && cb < 0x80) {
-            const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
-            if (upper(ca) != upper(cb)) {
-                return false;
-            }
-            ++i;
-            ++j;
-            continue;
-        }
-        const Decoded da = decodeUtf8(a, i);
-        const Decoded db = decodeUtf8(b, j);
-        if (da.length == 0 || db.length == 0) {
-            // Bytes that are no UTF-8 compare as they are.
-            if (a[i] != b[j]) {
-                return false;
-            }
-            ++i;
-            ++j;
-            continue;
-        }
-        if (foldCase(da.cp) != foldCase(db.cp)) {
-            return false;
-        }
-        i += da.length;
-        j += db.length;
-    }
-    return i == a.size() && j == b.size();
-}
-
 std::string foldedRegName(std::string_view name) {
     std::string folded;
     folded.reserve(name.size());
@@ -246,7 +228,7 @@ std::string foldedRegName(std::string_view name) {
         }
         const Decoded d = decodeUtf8(name, i);
         if (d.length == 0) {
-            // Bytes that are no UTF-8 stay as they are, as sameRegName compares them.
+            // Bytes that are no UTF-8 stay as they are.
             folded += name[i];
             ++i;
             continue;
@@ -255,4 +237,38 @@ std::string foldedRegName(std::string_view name) {
         i += d.length;
     }
     return folded;
+}
+
+// No letter beyond ASCII folds to one in ASCII, so names of ASCII alone, as the game's are,
+// compare and hash in place.
+namespace {
+
+bool isAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+} // namespace
+
+bool sameRegName(std::string_view a, std::string_view b) {
+    if (isAscii(a) && isAscii(b)) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return upperAscii(x) == upperAscii(y); });
+    }
+    return foldedRegName(a) == foldedRegName(b);
+}
+
+std::size_t regNameHash(std::string_view name) {
+    if (!isAscii(name)) {
+        return std::hash<std::string>{}(foldedRegName(name));
+    }
+    std::uint64_t hash = 14695981039346656037u; // FNV-1a
+    for (const char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(upperAscii(c))) * 1099511628211u;
+    }
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
 }

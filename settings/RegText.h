@@ -15,25 +15,8 @@ std::u16string utf16FromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
 
-// One code point appended as UTF-8, to any string of char; the tests tell the halves of a
-// UTF-16 surrogate pair.
-template <typename String> void appendUtf8(String& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// One code point appended as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 bool isHighSurrogate(char16_t unit);
 bool isLowSurrogate(char16_t unit);
 
@@ -43,8 +26,6 @@ bool isValidUtf16(std::u16string_view text);
 // UTF-16 little-endian bytes of UTF-8 text, converted as utf16FromUtf8 does, after a byte-order
 // mark when bom is set; without the UTF-16 copy in between.
 std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom);
-// The same appended to bytes, for text converted piece by piece.
-void appendUtf16le(std::vector<std::uint8_t>& bytes, std::string_view text);
 // How many UTF-16 code units utf16FromUtf8 makes of the text.
 std::size_t utf16Length(std::string_view text);
 
@@ -57,6 +38,8 @@ std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes);
 // else compares as it is. The game's own names are ASCII, and regedit never writes two names
 // that differ in case only, so the Latin letters that Hungarian users type are enough.
 bool sameRegName(std::string_view a, std::string_view b);
-// The name with every letter folded as sameRegName folds it: two names are the same for
-// sameRegName exactly when their folded forms are equal, so the folded form can key a hash.
+// The name with every letter folded to its capital; bytes that are no UTF-8 stay as they are.
+// Two names are the same for sameRegName exactly when their folded forms are equal.
 std::string foldedRegName(std::string_view name);
+// A hash of the folded name: the same for any two names that sameRegName finds the same.
+std::size_t regNameHash(std::string_view name);

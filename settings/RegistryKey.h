@@ -67,6 +67,9 @@ public:
     // Why the last openKey() that succeeded could not read the stored data, which it then
     // started afresh from ("Cannot read settings from ..."); empty when it could.
     virtual std::string readProblem() const { return {}; }
+    // What the last save kept aside from the stored data, and where, for the player ("Settings
+    // saved to ... without the rest of the file ..."); empty when it kept nothing aside.
+    virtual std::string saveNotice() const { return {}; }
 
     virtual bool valueExists(const std::string& name) = 0;
     // RegType::None when the value does not exist.

@@ -22,8 +22,9 @@ constexpr std::chrono::milliseconds LoadLockWait{2000};
 // How long a save waits for the saves before it. The window is hidden by then, so only the
 // process lingers. On a slow disk or a network home a flush can take a second; a save makes
 // two (three with a backup), so eight games closing together need up to 20 s for the last of
-// them, and a 64 MB file holds the lock for up to 13 s by itself. 30 s covers both and stays
-// well inside the time a session's end gives a program (systemd: 90 s).
+// them, and a save that writes a file of nearly 64 MB holds the lock for about 6 s by itself
+// (1.5 million values, measured on a busy two-core machine). 30 s covers both and stays well
+// inside the time a session's end gives a program (systemd: 90 s).
 constexpr std::chrono::milliseconds SaveLockWait{30000};
 // A save whose file another program replaced meanwhile reads it again and repeats its
 // changes; each repetition means that other one saved, so a few are plenty.
@@ -245,16 +246,21 @@ void tMainForm::SaveSettings() {
         }
         break;
     }
+    // What the save kept aside (values of others that would take the file past its limit) is
+    // said once, as a damaged file is.
+    const std::string setAside = key->saveNotice();
     key->unlockStore();
     key.reset();
     if (error)
         std::rethrow_exception(error);
     // A load that stopped at an error reported it already.
-    const bool reportDamage = !damage.empty() && !settingsUnread_;
+    std::string report = !damage.empty() && !settingsUnread_ ? damage : std::string();
+    if (!setAside.empty())
+        report += (report.empty() ? "" : "\n") + setAside;
     settingsUnread_ = false;
     TopNames = loadedNames_ = table.names;
     TopScores = loadedScores_ = table.scores;
     newResults_.clear();
-    if (reportDamage)
-        throw RegistryError(damage);
+    if (!report.empty())
+        throw RegistryError(report);
 }

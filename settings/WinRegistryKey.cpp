@@ -1,12 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The settings key in the Windows registry, and the current user's store on Windows.
+// The settings key in the Windows registry.
 #include "settings/WinRegistryKey.h"
 
 #include "settings/RegFile.h"
 #include "settings/RegText.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
@@ -137,17 +140,17 @@ RegType WinRegistryKey::getDataType(const std::string& name) {
 
 std::int32_t WinRegistryKey::readInteger(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readIntegerOf(name, viewOf(value));
+    return readIntegerOf(name, value ? &*value : nullptr);
 }
 
 bool WinRegistryKey::readBool(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readBoolOf(name, viewOf(value));
+    return readBoolOf(name, value ? &*value : nullptr);
 }
 
 std::string WinRegistryKey::readString(const std::string& name) {
     const std::optional<RegValue> value = query(name);
-    return readStringOf(name, viewOf(value));
+    return readStringOf(name, value ? &*value : nullptr);
 }
 
 void WinRegistryKey::write(const std::string& name, RegType type,
@@ -189,14 +192,26 @@ namespace {
 
 constexpr int BackupCount = 5;
 
+// The user's local application data folder, as long as its path is; empty when the system
+// does not know it.
 std::wstring localAppData() {
-    std::array<wchar_t, MAX_PATH + 1> buffer{};
-    const DWORD length =
-        GetEnvironmentVariableW(L"LOCALAPPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) {
-        return {};
+    PWSTR path = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path != nullptr ? path : L"";
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// The form of a full path that the file functions take beyond MAX_PATH characters, whatever
+// the program's manifest says: "\\?\C:\..." or "\\?\UNC\server\...".
+std::wstring longForm(const std::wstring& path) {
+    if (path.size() < MAX_PATH - 12 || path.starts_with(L"\\\\?\\")) {
+        return path;
     }
-    return std::wstring(buffer.data(), length);
+    if (path.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    }
+    return L"\\\\?\\" + path;
 }
 
 // The system's reason for the last failed file call.
@@ -207,7 +222,7 @@ std::string lastErrorText() {
 // Writes bytes to a new file of that name, flushed to disk; false with the system's error set
 // when it cannot.
 bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -219,7 +234,7 @@ bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& byt
     const DWORD error = GetLastError();
     CloseHandle(file);
     if (!ok) {
-        DeleteFileW(path.c_str());
+        DeleteFileW(longForm(path).c_str());
         SetLastError(error);
     }
     return ok;
@@ -227,8 +242,8 @@ bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& byt
 
 // True when the file holds exactly these bytes.
 bool holdsTheSame(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -267,12 +282,12 @@ void WinRegistryKey::keepBackup() {
             "': " + reason);
     };
     if (folder.empty()) {
-        fail("LOCALAPPDATA is not set");
+        fail("the system does not know the local application data folder");
     }
 
     // The key's values as they are, in the registry file format.
     RegFile file;
-    RegKeyBlock& block = file.addKey(keyName);
+    RegKey& key = file.addKey(keyName);
     DWORD maxName = 0;
     DWORD maxData = 0;
     const LSTATUS info = RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -294,12 +309,13 @@ void WinRegistryKey::keepBackup() {
         if (status != ERROR_SUCCESS) {
             fail(windowsErrorText(static_cast<unsigned long>(status)));
         }
-        block.values.add({narrow(std::wstring_view(name.data(), nameLength)), type,
-                          std::span<const std::uint8_t>(data.data(), dataLength)});
+        key.values.add({narrow(std::wstring_view(name.data(), nameLength)), type,
+                        std::vector<std::uint8_t>(data.begin(), data.begin() + dataLength)});
     }
 
     const std::wstring ours = folder + L"\\Mnemora";
-    if (!CreateDirectoryW(ours.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(longForm(ours).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
         fail(lastErrorText());
     }
     // The same export as the newest backup keeps nothing new, and takes no place.
@@ -319,18 +335,18 @@ void WinRegistryKey::keepBackup() {
         return generation == 0 ? wideBackup : wideBackup + L"." + std::to_wstring(generation);
     };
     for (int generation = BackupCount - 2; generation >= 0; --generation) {
-        if (!MoveFileExW(nameOf(generation).c_str(), nameOf(generation + 1).c_str(),
-                         MOVEFILE_REPLACE_EXISTING) &&
+        if (!MoveFileExW(longForm(nameOf(generation)).c_str(),
+                         longForm(nameOf(generation + 1)).c_str(), MOVEFILE_REPLACE_EXISTING) &&
             GetLastError() != ERROR_FILE_NOT_FOUND) {
             const std::string reason = lastErrorText();
-            DeleteFileW(written.c_str());
+            DeleteFileW(longForm(written).c_str());
             fail(reason);
         }
     }
-    if (!MoveFileExW(written.c_str(), wideBackup.c_str(),
+    if (!MoveFileExW(longForm(written).c_str(), longForm(wideBackup).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const std::string reason = lastErrorText();
-        DeleteFileW(written.c_str());
+        DeleteFileW(longForm(written).c_str());
         fail(reason);
     }
 }
@@ -358,8 +374,4 @@ void WinRegistryKey::unlockStore() {
         CloseHandle(static_cast<HANDLE>(mutex_));
         mutex_ = nullptr;
     }
-}
-
-std::unique_ptr<RegistryKey> makeSystemRegistryKey() {
-    return std::make_unique<WinRegistryKey>();
 }

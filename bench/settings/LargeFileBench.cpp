@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading large settings files: 20,000 values in the game's key, 20,000 keys, and 60 MB of UTF-8
-// with LF line ends holding long folded hex values, many small strings, many small dwords or
-// many small keys.
-// For each, the store's load and save in a process of their own (time, and peak memory above
-// what the process held before), then LoadSettings through the main window (time). Run by hand:
+// Loading large settings files: 20,000 values in the game's key, 20,000 keys, and files just
+// under the 64 MiB limit, UTF-8 with LF line ends, holding long folded hex values, many small
+// strings, many small dwords or many small keys; and one just over the limit, which is refused.
+// For each, the store's load and save in a process of their own (time, peak resident memory and
+// that peak above what the process held before), then LoadSettings through the main window
+// (time). Run by hand:
 //   bench_settings_large [iterations]
+// Saves flush to disk as the game's do: run with TMPDIR on a memory file system (/dev/shm) to
+// measure the rest of their work.
 #include "Timing.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
@@ -40,7 +43,7 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
               static_cast<std::streamsize>(bytes.size()));
 }
 
-void addSettings(RegKeyBlock& key) {
+void addSettings(RegKey& key) {
     key.values.add({"Sound", 4, dwordData(0)});
     key.values.add({"Speed", 4, dwordData(2)});
     key.values.add({"Ctr1", 4, dwordData(30)});
@@ -50,7 +53,7 @@ void addSettings(RegKeyBlock& key) {
 // 20,000 distinct values beside the game's own, as the game writes the file (UTF-16).
 void writeManyValues(const std::string& path) {
     RegFile file;
-    RegKeyBlock& key = file.addKey(GameKey);
+    RegKey& key = file.addKey(GameKey);
     addSettings(key);
     for (int i = 0; i < 20000; ++i) {
         key.values.add({"Extra" + std::to_string(i), 1, stringData("v" + std::to_string(i))});
@@ -69,19 +72,25 @@ void writeManyKeys(const std::string& path) {
     writeBytes(path, file.serialize());
 }
 
-// UTF-8 with LF line ends, as a user's tool might write it, of about LargeBytes: the game's
-// settings, then lines from `line` (numbered from 0) until the size is reached. The limit is
-// 64 MB, and a save writes CRLF line ends, which must still fit.
-constexpr std::size_t LargeBytes = 60u << 20;
+// UTF-8 with LF line ends, as a user's tool might write it, of up to LargeBytes: the game's
+// settings, then lines from `line` (numbered from 0) while they fit. A save of such a file
+// writes the game's key alone, since regedit's form of the whole would pass the limit.
+constexpr std::size_t LargeBytes = RegFileKey::MaxFileBytes - 1024;
 
 template <typename Line>
 void writeLarge(const std::string& path, const std::string& key, Line line) {
     std::string text = "Windows Registry Editor Version 5.00\n\n[" + GameKey + "]\n";
     text += "\"Sound\"=dword:00000000\n\"Ctr1\"=dword:0000001e\n\"Name1\"=\"Anna\"\n\n";
     text += "[" + key + "]\n";
-    text.reserve(LargeBytes + 4096);
-    for (int i = 0; text.size() < LargeBytes; ++i) {
-        line(text, i);
+    text.reserve(LargeBytes);
+    std::string next;
+    for (int i = 0;; ++i) {
+        next.clear();
+        line(next, i);
+        if (text.size() + next.size() > LargeBytes) {
+            break;
+        }
+        text += next;
     }
     writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
@@ -147,10 +156,23 @@ long statusKb(const char* field) {
     return -1;
 }
 
-// What LoadSettings asks of the store.
+// A file just over the limit: refused before it is read.
+void writeOverTheLimit(const std::string& path) {
+    writeBytes(path, std::vector<std::uint8_t>(RegFileKey::MaxFileBytes + 1, ' '));
+}
+
+// What LoadSettings asks of the store; a file over the limit must be refused.
 void load(const std::string& path) {
     RegFileKey key(path);
-    if (!key.openKeyReadOnly(KeyPath)) {
+    const bool opened = key.openKeyReadOnly(KeyPath);
+    if (std::filesystem::file_size(path) > RegFileKey::MaxFileBytes) {
+        if (opened || key.openError().find("larger than") == std::string::npos) {
+            std::fprintf(stderr, "not refused: %s\n", key.openError().c_str());
+            std::exit(1);
+        }
+        return;
+    }
+    if (!opened) {
         std::fprintf(stderr, "cannot open: %s\n", key.openError().c_str());
         std::exit(1);
     }
@@ -169,7 +191,6 @@ void load(const std::string& path) {
 // What SaveSettings asks: the file read again, the game's values written, the file replaced.
 void save(const std::string& path, int round) {
     RegFileKey key(path);
-    key.setFlushToDisk(false);
     key.openKey(KeyPath, true);
     key.writeBool("Sound", round % 2 == 0);
     key.writeInteger("Speed", 2);
@@ -181,6 +202,7 @@ void save(const std::string& path, int round) {
 struct ChildFigures {
     double millis;
     long peakAboveStartKb;
+    long peakKb;
 };
 
 // Runs this program again to load or save one file, so that its peak memory is the work's own
@@ -189,9 +211,9 @@ ChildFigures inChild(const char* work, const std::string& path) {
     const std::string command =
         "/proc/" + std::to_string(::getpid()) + "/exe " + work + " '" + path + "'";
     FILE* child = ::popen(command.c_str(), "r");
-    ChildFigures figures{-1, -1};
-    if (child == nullptr ||
-        std::fscanf(child, "%lf %ld", &figures.millis, &figures.peakAboveStartKb) != 2) {
+    ChildFigures figures{-1, -1, -1};
+    if (child == nullptr || std::fscanf(child, "%lf %ld %ld", &figures.millis,
+                                        &figures.peakAboveStartKb, &figures.peakKb) != 3) {
         std::fprintf(stderr, "the child for %s failed\n", work);
     }
     if (child != nullptr) {
@@ -210,22 +232,24 @@ int runChild(const std::string& work, const std::string& path) {
     }
     const double millis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%f %ld\n", millis, statusKb("VmHWM:") - before);
+    std::printf("%f %ld %ld\n", millis, statusKb("VmHWM:") - before, statusKb("VmHWM:"));
     return 0;
 }
 
 void reportChildren(const char* what, const std::vector<ChildFigures>& runs, double sizeMb) {
     std::vector<double> millis;
     long peak = 0;
+    long peakResident = 0;
     for (const ChildFigures& f : runs) {
         millis.push_back(f.millis);
         peak = std::max(peak, f.peakAboveStartKb);
+        peakResident = std::max(peakResident, f.peakKb);
     }
     std::sort(millis.begin(), millis.end());
-    std::printf("  %-28s min %9.1f  median %9.1f  max %9.1f ms   peak memory +%7.1f MB (%.2f x "
-                "the file)\n",
-                what, millis.front(), millis[millis.size() / 2], millis.back(), peak / 1024.0,
-                peak / 1024.0 / sizeMb);
+    std::printf("  %-28s min %9.1f  median %9.1f  max %9.1f ms   peak resident %7.1f MB, "
+                "+%7.1f MB (%.2f x the file)\n",
+                what, millis.front(), millis[millis.size() / 2], millis.back(),
+                peakResident / 1024.0, peak / 1024.0, peak / 1024.0 / sizeMb);
 }
 
 } // namespace
@@ -242,10 +266,11 @@ int main(int argc, char** argv) {
     }
     std::vector<Shape> shapes{{"20,000 values", folder + "/values/settings.reg"},
                               {"20,000 keys", folder + "/keys/settings.reg"},
-                              {"60 MB of long hex values", folder + "/hex/settings.reg"},
-                              {"60 MB of small strings", folder + "/strings/settings.reg"},
-                              {"60 MB of small dwords", folder + "/dwords/settings.reg"},
-                              {"60 MB of small keys", folder + "/smallkeys/settings.reg"}};
+                              {"64 MiB of long hex values", folder + "/hex/settings.reg"},
+                              {"64 MiB of small strings", folder + "/strings/settings.reg"},
+                              {"64 MiB of small dwords", folder + "/dwords/settings.reg"},
+                              {"64 MiB of small keys", folder + "/smallkeys/settings.reg"},
+                              {"64 MiB + 1 byte (refused)", folder + "/over/settings.reg"}};
     for (const Shape& shape : shapes) {
         std::filesystem::create_directories(std::filesystem::path(shape.path).parent_path());
     }
@@ -255,6 +280,7 @@ int main(int argc, char** argv) {
     writeSmallStrings(shapes[3].path);
     writeSmallDwords(shapes[4].path);
     writeSmallKeys(shapes[5].path);
+    writeOverTheLimit(shapes[6].path);
 
     std::printf("store alone, each run in a process of its own:\n");
     for (const Shape& shape : shapes) {
@@ -273,18 +299,27 @@ int main(int argc, char** argv) {
             saves.push_back(inChild("--save", copy));
         }
         reportChildren("load", loads, sizeMb);
-        reportChildren("save (without the flushes)", saves, sizeMb);
+        reportChildren("save", saves, sizeMb);
     }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    // What a save at the window's end reports (a large file's other keys set aside) must not
+    // wait for a box that nobody answers.
+    ErrorBox::setSink([](const QString&) {});
     std::printf("LoadSettings through the main window:\n");
     for (const Shape& shape : shapes) {
         std::string path = shape.path;
         MainFormDevices devices{[] { return std::unique_ptr<MidiPort>(); },
                                 [&] { return std::make_unique<RegFileKey>(path); }};
         tMainForm form(std::move(devices));
-        report(shape.name, iterations, measure(iterations, [&](int) { form.LoadSettings(); }));
+        // The file over the limit is reported, as the game reports it.
+        report(shape.name, iterations, measure(iterations, [&](int) {
+                   try {
+                       form.LoadSettings();
+                   } catch (const RegistryError&) {
+                   }
+               }));
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times LoadSettings and SaveSettings of the main window on the real settings file with the
 // game's full set of values (four settings and ten best results): the store plus the menu, pad
-// and table work around it, with and without the flushes to disk. Run by hand:
+// and table work around it, on disk with the flushes, and on a memory file system (/dev/shm),
+// where the flushes cost nothing. Run by hand:
 //   bench_settings_form [iterations]
 #include "Timing.h"
 #include "app/Application.h"
@@ -29,14 +30,9 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string path = folder + "/mnemora/settings.reg";
-    bool flush = true;
+    std::string path = folder + "/mnemora/settings.reg";
     MainFormDevices devices{[] { return std::unique_ptr<MidiPort>(); },
-                            [&] {
-                                auto key = std::make_unique<RegFileKey>(path);
-                                key->setFlushToDisk(flush);
-                                return key;
-                            }};
+                            [&] { return std::make_unique<RegFileKey>(path); }};
     tMainForm form(std::move(devices));
     form.mKeys->setChecked(true);
     for (std::size_t row = 1; row <= 10; ++row) {
@@ -48,19 +44,22 @@ int main(int argc, char** argv) {
                 static_cast<std::uintmax_t>(std::filesystem::file_size(path)), folder.c_str());
 
     report("LoadSettings", iterations, measure(iterations, [&](int) { form.LoadSettings(); }));
-    flush = false;
     // The first score differs each time, so that every call saves.
-    report("SaveSettings without the flushes", iterations, measure(iterations, [&](int i) {
-               form.TopScores[1] = 1000 + i;
-               form.SaveSettings();
-           }));
-    flush = true;
     const int flushed = std::max(10, iterations / 10);
     report("SaveSettings with the flushes", flushed, measure(flushed, [&](int i) {
                form.TopScores[1] = 100000 + i;
                form.SaveSettings();
            }));
-
     std::filesystem::remove_all(folder);
+
+    std::string memory = "/dev/shm/mnemora-bench-XXXXXX";
+    if (::mkdtemp(memory.data()) != nullptr) {
+        path = memory + "/mnemora/settings.reg";
+        report("SaveSettings on /dev/shm", iterations, measure(iterations, [&](int i) {
+                   form.TopScores[1] = 1000 + i;
+                   form.SaveSettings();
+               }));
+        std::filesystem::remove_all(memory);
+    }
     return 0;
 }

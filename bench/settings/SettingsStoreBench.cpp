@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times loading and saving the settings file with the game's full set of values (four settings
-// and ten best results), with and without the flushes to disk. Run by hand:
+// and ten best results): on disk with its flushes, and on a memory file system (/dev/shm), where
+// the flushes cost nothing. Run by hand:
 //   bench_settings_store [iterations]
 #include "Timing.h"
 #include "settings/RegFileKey.h"
@@ -45,9 +46,8 @@ void load(const std::string& path) {
 }
 
 // What SaveSettings asks of the store; the first score differs each time so that it saves.
-void save(const std::string& path, int round, bool flush) {
+void save(const std::string& path, int round) {
     RegFileKey key(path);
-    key.setFlushToDisk(flush);
     key.openKey(KeyPath, true);
     key.writeBool("Sound", true);
     key.writeBool("SoundDif", false);
@@ -70,17 +70,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string path = folder + "/mnemora/settings.reg";
-    save(path, 0, true);
+    save(path, 0);
     std::printf("settings file: %ju bytes, in %s\n",
                 static_cast<std::uintmax_t>(std::filesystem::file_size(path)), folder.c_str());
 
     report("load", iterations, measure(iterations, [&](int) { load(path); }));
-    report("save without the flushes", iterations,
-           measure(iterations, [&](int i) { save(path, i + 1, false); }));
     const int flushed = std::max(10, iterations / 10);
-    report("save with the flushes", flushed,
-           measure(flushed, [&](int i) { save(path, iterations + i + 1, true); }));
-
+    report("save with the flushes", flushed, measure(flushed, [&](int i) { save(path, i + 1); }));
     std::filesystem::remove_all(folder);
+
+    std::string memory = "/dev/shm/mnemora-bench-XXXXXX";
+    if (::mkdtemp(memory.data()) != nullptr) {
+        const std::string inMemory = memory + "/mnemora/settings.reg";
+        report("save on /dev/shm", iterations,
+               measure(iterations, [&](int i) { save(inMemory, i + 1); }));
+        std::filesystem::remove_all(memory);
+    }
     return 0;
 }

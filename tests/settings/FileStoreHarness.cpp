@@ -4,10 +4,11 @@
 // and inspected by reading and writing the file directly.
 #include "RegistryKeyContract.h"
 #include "TempConfig.h"
-#include "settings/AtomicFile.h"
 #include "settings/RegFile.h"
 #include "settings/RegFileKey.h"
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -24,20 +25,23 @@ public:
     void plant(const std::string& name, std::uint32_t type,
                const std::vector<std::uint8_t>& data) override {
         RegFile file = load();
-        RegKeyBlock* key = file.findKey(KeyName);
+        RegKey* key = file.findKey(KeyName);
         if (key == nullptr) {
             key = &file.addKey(KeyName);
         }
-        key->values.set({name, type, data});
-        makeFolders(config_.configHome() + "/mnemora");
-        replaceFile(config_.settingsPath(), file.serialize(), false);
+        key->set({name, type, data});
+        std::filesystem::create_directories(config_.configHome() + "/mnemora");
+        const std::vector<std::uint8_t> bytes = file.serialize();
+        std::ofstream(config_.settingsPath(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
 
     std::optional<RegValue> inspect(const std::string& name) override {
         RegFile file = load();
-        const RegKeyBlock* key = file.findKey(KeyName);
-        const std::optional<RegValueView> value = key ? key->values.find(name) : std::nullopt;
-        return value ? std::optional<RegValue>(RegValue::copyOf(*value)) : std::nullopt;
+        const RegKey* key = file.findKey(KeyName);
+        const RegValue* value = key ? key->values.find(name) : nullptr;
+        return value ? std::optional<RegValue>(*value) : std::nullopt;
     }
 
     bool keyExists() override { return load().findKey(KeyName) != nullptr; }

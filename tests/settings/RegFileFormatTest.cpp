@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::string_literals;
@@ -27,16 +29,16 @@ Bytes utf16File(std::string_view text) {
     return bytes;
 }
 
-RegFile oneKey(RegValues values) {
+RegFile oneKey(NamedList<RegValue> values) {
     RegFile file;
-    file.keys.push_back({Mnemora, std::move(values)});
+    file.keys.add({Mnemora, std::move(values)});
     return file;
 }
 
 // Catches a layout regedit would not import: encoding, header, blank lines, line ends.
 TEST(RegFileFormat, writesTheExportLayoutInUtf16WithCrlf) {
     RegFile file = oneKey({{"Sound", 4, {1, 0, 0, 0}}, {"Name1", 1, sz(u"Kovács")}});
-    file.keys.push_back({"HKEY_CURRENT_USER\\Software\\Other", {{"", 1, sz(u"x")}}});
+    file.keys.add({"HKEY_CURRENT_USER\\Software\\Other", {{"", 1, sz(u"x")}}});
     const std::string expected = "Windows Registry Editor Version 5.00\r\n"
                                  "\r\n"
                                  "[HKEY_CURRENT_USER\\Software\\Mnemora]\r\n"
@@ -164,7 +166,7 @@ const RegFile AcceptedFile = [] {
                            {"Exp", 2, {0x41, 0, 0, 0}},
                            {"Odd", 0xABC, {}},
                            {"", 1, sz(u"Név")}});
-    file.keys.push_back({"HKEY_CURRENT_USER\\Software\\Other", {{"Trailing", 1, sz(u"x")}}});
+    file.keys.add({"HKEY_CURRENT_USER\\Software\\Other", {{"Trailing", 1, sz(u"x")}}});
     return file;
 }();
 
@@ -182,8 +184,8 @@ std::string withCrlf(const std::string& text) {
 void expectSameKeys(const RegFile& got, const RegFile& expected) {
     ASSERT_EQ(got.keys.size(), expected.keys.size());
     for (std::size_t k = 0; k < got.keys.size(); ++k) {
-        EXPECT_EQ(got.keys[k].name(), expected.keys[k].name());
-        EXPECT_EQ(got.keys[k].values, expected.keys[k].values) << got.keys[k].name();
+        EXPECT_EQ(got.keys[k].name, expected.keys[k].name);
+        EXPECT_EQ(got.keys[k].values, expected.keys[k].values) << got.keys[k].name;
     }
 }
 
@@ -318,21 +320,17 @@ TEST(RegFileFormat, keysAndValuesNamedTwiceAreMergedWithTheLaterWinning) {
     expectSameKeys(file, [] {
         RegFile expected =
             oneKey({{"Sound", 1, sz(u"x")}, {"Speed", 4, {2, 0, 0, 0}}, {"Keys", 4, {1, 0, 0, 0}}});
-        expected.keys.push_back({"HKEY_CURRENT_USER\\Software\\Other", {}});
+        expected.keys.add({"HKEY_CURRENT_USER\\Software\\Other", {}});
         return expected;
     }());
 }
 
-// A key's name and values packed in one block: sizes and type numbers at the edges of their
-// encoding, values that grow, shrink and go in the middle, a name that changes, against a plain
-// list of the same values. Catches an encoding that loses bytes at a boundary and a change that
-// moves the wrong bytes.
-TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
-    const std::size_t sizes[] = {0, 1, 4, 127, 128, 300, 16383, 16384, 70000};
-    const std::uint32_t types[] = {0, 1, 4, 127, 128, 16384, 0xFFFFFFFF};
+// A key's values through every change, against a plain list searched name by name: past the
+// length at which the list takes its index, with names in any case, values that change, go in
+// the middle and come back. Catches an index that loses a name or finds a stale position.
+TEST(RegKey, holdsTheSameAsAPlainListThroughEveryChange) {
     std::vector<RegValue> model;
-    RegValues values;
-    std::string heading;
+    RegKey key{Mnemora, {}};
     std::uint32_t seed = 12345;
     const auto next = [&](std::uint32_t below) {
         seed = seed * 1103515245 + 12345;
@@ -342,67 +340,36 @@ TEST(RegValues, holdTheSameAsAPlainListThroughEveryChange) {
         return std::find_if(model.begin(), model.end(),
                             [&](const RegValue& v) { return sameRegName(v.name, name); });
     };
-    for (int step = 0; step < 400; ++step) {
-        std::string name = "Name" + std::to_string(next(12));
+    for (int step = 0; step < 3000; ++step) {
+        std::string name = "Név" + std::to_string(next(60));
         if (next(4) == 0) {
             name = foldedRegName(name);
-        } else if (next(8) == 0) {
-            name = std::string(sizes[next(std::size(sizes))], 'n');
         }
-        RegValue value{name, types[next(std::size(types))],
-                       Bytes(sizes[next(std::size(sizes))], static_cast<std::uint8_t>(step))};
+        RegValue value{name, next(3) + 3, Bytes(next(6), static_cast<std::uint8_t>(step))};
         const auto found = modelFind(name);
-        if (next(16) == 0) {
-            heading = std::string(sizes[next(std::size(sizes))], 'k');
-            values.setHeading(heading);
-        }
-        switch (next(4)) {
-        case 0:
-        case 1: {
+        if (next(3) == 0) {
+            ASSERT_EQ(key.values.remove(name), found != model.end()) << step;
+            if (found != model.end()) {
+                model.erase(found);
+            }
+        } else {
             const bool changes =
                 found == model.end() || found->type != value.type || found->data != value.data;
-            ASSERT_EQ(values.set(value), changes) << step;
+            ASSERT_EQ(key.set(value), changes) << step;
             if (found == model.end()) {
                 model.push_back(value);
             } else {
                 found->type = value.type;
                 found->data = value.data;
             }
-            break;
         }
-        case 2:
-            ASSERT_EQ(values.remove(name), found != model.end()) << step;
-            if (found != model.end()) {
-                model.erase(found);
-            }
-            break;
-        default:
-            if (found == model.end()) {
-                values.add(value);
-                model.push_back(value);
-            } else {
-                // One of the list's own values, added again: making room must not lose it.
-                const RegValue copy = RegValue::copyOf(*values.find(name));
-                values.add(*values.find(name));
-                model.push_back(copy);
-                // Not left twice, as a list read from a file would be until merged.
-                ASSERT_TRUE(values.remove(name));
-                model.erase(modelFind(name));
-            }
-        }
-        ASSERT_EQ(values.size(), model.size()) << step;
-        auto it = values.begin();
+        ASSERT_EQ(std::vector<RegValue>(key.values.begin(), key.values.end()), model) << step;
         for (const RegValue& expected : model) {
-            ASSERT_EQ(*it, expected) << step;
-            ++it;
+            const RegValue* got = key.values.find(foldedRegName(expected.name));
+            ASSERT_TRUE(got != nullptr && *got == expected) << step << " " << expected.name;
         }
-        ASSERT_EQ(it, values.end()) << step;
-        ASSERT_EQ(values.heading(), heading) << step;
-        const RegValues copy = values;
-        ASSERT_EQ(copy, values) << step;
-        ASSERT_EQ(copy.heading(), heading) << step;
     }
-    EXPECT_GT(model.size(), 4u);
+    EXPECT_GT(model.size(), 20u);
 }
 
 TEST(RegFileFormat, keysAreFoundWithoutRegardToCaseAndThroughTheirSubkeys) {
@@ -417,9 +384,9 @@ TEST(RegFileFormat, keysAreFoundWithoutRegardToCaseAndThroughTheirSubkeys) {
     // A new key goes before its subkeys, where regedit exports it.
     file.addKey(Mnemora);
     ASSERT_EQ(file.keys.size(), 3u);
-    EXPECT_EQ(file.keys[1].name(), Mnemora);
+    EXPECT_EQ(file.keys[1].name, Mnemora);
     file.addKey("HKEY_CURRENT_USER\\Software\\B");
-    EXPECT_EQ(file.keys[3].name(), "HKEY_CURRENT_USER\\Software\\B");
+    EXPECT_EQ(file.keys[3].name, "HKEY_CURRENT_USER\\Software\\B");
 }
 
 TEST(RegText, namesCompareWithoutRegardToCase) {

@@ -6,7 +6,7 @@
 
 #include "PermissionsEnforced.h"
 #include "TempConfig.h"
-#include "settings/AtomicFile.h"
+#include "settings/Backups.h"
 #include "settings/RegFile.h"
 #include "settings/RegText.h"
 
@@ -257,14 +257,12 @@ TEST_F(RegFileKeyStore, malformedFileIsReportedWithItsLineAndKeptAsBackup) {
     ASSERT_TRUE(key.openKey(KeyPath, true));
     EXPECT_EQ(key.openError(), "");
     EXPECT_EQ(key.readProblem(), problem);
-    EXPECT_TRUE(key.backupPending());
     EXPECT_FALSE(key.valueExists("Sound"));
     key.writeInteger("Speed", 3);
     key.closeKey();
 
     EXPECT_EQ(contentsOf(path() + ".bak"), original);
     EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Speed\"=dword:00000003\r\n\r\n"));
-    EXPECT_FALSE(key.backupPending());
     EXPECT_EQ(filesIn(folder()), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
@@ -276,7 +274,6 @@ TEST_F(RegFileKeyStore, keepBackupKeepsTheReadableFileBeforeItIsReplaced) {
 
     RegFileKey key(path());
     ASSERT_TRUE(key.openKey(KeyPath, true));
-    EXPECT_FALSE(key.backupPending());
     key.keepBackup();
     key.writeBool("Sound", false);
     key.closeKey();
@@ -543,7 +540,7 @@ TEST_F(RegFileKeyStore, backupsRotateAndOnlyTheOldestOfFiveIsDropped) {
 // rotation moves anything: catches the oldest backup dropped for a new one that never came.
 TEST_F(RegFileKeyStore, failedBackupDropsNoOlderOne) {
     const auto older = [](int n) { return utf8File("older backup " + std::to_string(n)); };
-    for (int n = 0; n < RegFileKey::BackupCount; ++n) {
+    for (int n = 0; n < BackupCount; ++n) {
         writeFile(path() + ".bak" + (n == 0 ? "" : "." + std::to_string(n)), older(n));
     }
     writeFile(path(), utf8File("not a settings file, " + std::string(4000, 'x')));
@@ -557,7 +554,7 @@ TEST_F(RegFileKeyStore, failedBackupDropsNoOlderOne) {
 
     EXPECT_EQ(error, "Cannot save settings to '" + path() + "': cannot keep the old file as '" +
                          path() + ".bak': File too large");
-    for (int n = 0; n < RegFileKey::BackupCount; ++n) {
+    for (int n = 0; n < BackupCount; ++n) {
         EXPECT_EQ(contentsOf(path() + ".bak" + (n == 0 ? "" : "." + std::to_string(n))), older(n))
             << n;
     }
@@ -598,51 +595,110 @@ TEST_F(RegFileKeyStore, oversizedFileIsUnreadableAndMovedAsideAtTheSave) {
     EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n"));
 }
 
-// A large file that reads (here 36 MB of folded hex digits) would double as UTF-16: catches the
-// game writing its own file too large to read at the next start.
-TEST_F(RegFileKeyStore, largeFileIsSavedSoThatItReadsBack) {
-    RegFile large;
-    large.addKey("HKEY_CURRENT_USER\\Software\\Mnemora")
-        .values.add({"Blob", 3, Bytes(12u << 20, 0xAB)});
-    const std::string text = large.text();
-    writeFile(path(), Bytes(text.begin(), text.end()));
-    ASSERT_LT(fs::file_size(path()), RegFileKey::MaxFileBytes);
+enum class Outsize { TabsInTheGamesKey, HexOnOneLineInAnotherKey };
 
-    EXPECT_EQ(saveSound(), "");
-    EXPECT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
-    RegFileKey key(path());
-    ASSERT_TRUE(key.openKeyReadOnly(KeyPath)) << key.openError();
-    EXPECT_EQ(key.getDataType("Blob"), RegType::Binary);
-    EXPECT_TRUE(key.readBool("Sound"));
+std::ostream& operator<<(std::ostream& out, Outsize o) {
+    return out << (o == Outsize::TabsInTheGamesKey ? "TabsInTheGamesKey"
+                                                   : "HexOnOneLineInAnotherKey");
 }
 
-// A file the game reads (just under the limit, its hex data on one line as a user's tool may
-// write it) that the game's own layout would take over the limit: catches the game writing a
-// file it refuses at the next start. The game's key is saved alone and the whole file kept.
-TEST_F(RegFileKeyStore, fileThatWouldComeOutTooLargeIsSavedWithTheGamesKeyAlone) {
-    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Other]\n"
-                       "\"Blob\"=hex:";
-    const std::size_t count = (RegFileKey::MaxFileBytes - 200) / 3;
-    text.reserve(RegFileKey::MaxFileBytes);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += i == 0 ? "ab" : ",ab";
+class ValuesOfOthers : public ::testing::TestWithParam<Outsize> {
+protected:
+    // Opens the game's key, writes Sound and saves; returns what closing threw, else the
+    // notice of the save.
+    std::string saveSound(bool sound) {
+        RegFileKey key(config.settingsPath());
+        EXPECT_TRUE(key.openKey(KeyPath, true)) << key.openError();
+        key.writeBool("Sound", sound);
+        try {
+            key.closeKey();
+        } catch (const RegistryError& e) {
+            return std::string("error: ") + e.what();
+        }
+        return key.saveNotice();
     }
-    text += "\n\n[HKEY_CURRENT_USER\\Software\\Mnemora]\n\"Keys\"=dword:00000001\n";
-    writeFile(path(), Bytes(text.begin(), text.end()));
-    text = std::string();
-    ASSERT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
-    struct stat before {};
-    ASSERT_EQ(::stat(path().c_str(), &before), 0);
 
-    EXPECT_EQ(saveSound(), "");
-    EXPECT_LE(fs::file_size(path()), RegFileKey::MaxFileBytes);
-    EXPECT_EQ(contentsOf(path()), utf16File(Header + OurKey +
-                                            "\"Keys\"=dword:00000001\r\n"
-                                            "\"Sound\"=dword:00000001\r\n\r\n"));
-    struct stat backup {};
-    ASSERT_EQ(::stat((path() + ".bak").c_str(), &backup), 0);
-    EXPECT_EQ(backup.st_ino, before.st_ino);
-    EXPECT_EQ(backup.st_size, before.st_size);
+    TempConfig config;
+};
+
+// Files the game reads whose rewrite in regedit's form (UTF-16, folded hex, CRLF) would pass the
+// limit, because of values the game does not own: 12 M tab characters in a string of the game's
+// key (written as hex(1), some 6 bytes a character), or hex data on one line in another key.
+// Catches every later save failing with "the settings would be larger than 64 MB", and what is
+// left out being lost or rotated away with the backups. The game's values are saved, the file
+// as it was is kept in settings.reg.too-large-1 (the next one in -2), and the save says so once.
+TEST_P(ValuesOfOthers, thatWouldPassTheLimitAreSetAsideAndSaid) {
+    const std::string path = config.settingsPath();
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    std::string saved;
+    if (GetParam() == Outsize::TabsInTheGamesKey) {
+        text += "[HKEY_CURRENT_USER\\Software\\Mnemora]\n\"Keys\"=dword:00000001\n\"Notes\"=\"" +
+                std::string(12u << 20, '\t') + "\"\n";
+        // Only what this save wrote: the rest of the game's key holds the large value.
+        saved = Header + OurKey + "\"Sound\"=dword:00000001\r\n\r\n";
+    } else {
+        text += "[HKEY_CURRENT_USER\\Other]\n\"Blob\"=hex:";
+        const std::size_t count = (RegFileKey::MaxFileBytes - 200) / 3;
+        text.reserve(RegFileKey::MaxFileBytes);
+        for (std::size_t i = 0; i < count; ++i) {
+            text += i == 0 ? "ab" : ",ab";
+        }
+        text += "\n\n[HKEY_CURRENT_USER\\Software\\Mnemora]\n\"Keys\"=dword:00000001\n";
+        // The game's key alone, with the values of others in it.
+        saved = Header + OurKey + "\"Keys\"=dword:00000001\r\n\"Sound\"=dword:00000001\r\n\r\n";
+    }
+    const Bytes original(text.begin(), text.end());
+    text = std::string();
+    writeFile(path, original);
+    ASSERT_LE(fs::file_size(path), RegFileKey::MaxFileBytes);
+    const std::string notice = "Settings saved to '" + path +
+                               "' without the rest of the file, which would make it larger than "
+                               "64 MB; the file as it was is kept in '" +
+                               path + ".too-large-1'";
+
+    EXPECT_EQ(saveSound(true), notice);
+    EXPECT_EQ(contentsOf(path), utf16File(saved));
+    EXPECT_EQ(contentsOf(path + ".too-large-1"), original);
+    // Said once: the next save is an ordinary one.
+    EXPECT_EQ(saveSound(false), "");
+    // No rotation of backups removes it.
+    for (int n = 0; n < BackupCount + 1; ++n) {
+        writeFile(path, utf8File("not a settings file " + std::to_string(n)));
+        EXPECT_EQ(saveSound(true), "");
+    }
+    EXPECT_EQ(filesIn(config.configHome() + "/mnemora"),
+              (std::vector<std::string>{"settings.reg", "settings.reg.bak", "settings.reg.bak.1",
+                                        "settings.reg.bak.2", "settings.reg.bak.3",
+                                        "settings.reg.bak.4", "settings.reg.too-large-1"}));
+    // Nor does the next file set aside.
+    writeFile(path, original);
+    EXPECT_EQ(saveSound(false).substr(notice.size() - 3), "-2'");
+    EXPECT_EQ(contentsOf(path + ".too-large-2"), original);
+    EXPECT_EQ(contentsOf(path + ".too-large-1"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ValuesOfOthers,
+                         ::testing::Values(Outsize::TabsInTheGamesKey,
+                                           Outsize::HexOnOneLineInAnotherKey));
+
+// The game's own values are never set aside: when even they would pass the limit, the save
+// fails and says why, and the old file stays as it was.
+TEST_F(RegFileKeyStore, ownValuesPastTheLimitFailTheSaveAndKeepTheOldFile) {
+    const Bytes original = utf16File(Header + OurKey + "\"Sound\"=dword:00000000\r\n\r\n");
+    writeFile(path(), original);
+    RegFileKey key(path(), 1000);
+    ASSERT_TRUE(key.openKey(KeyPath, true));
+    key.writeString("Name1", std::string(1000, 'x'));
+    try {
+        key.closeKey();
+        ADD_FAILURE() << "saved";
+    } catch (const RegistryError& e) {
+        EXPECT_STREQ(e.what(), ("Cannot save settings to '" + path() +
+                                "': the settings would be larger than 1000 bytes")
+                                   .c_str());
+    }
+    EXPECT_EQ(contentsOf(path()), original);
+    EXPECT_EQ(filesIn(folder()), std::vector<std::string>{"settings.reg"});
 }
 
 // Users who keep their configuration elsewhere link settings.reg to it. Catches the link

@@ -3,7 +3,7 @@
 // Random saves through the settings file key and the checks on what each one stores.
 #include "SaveRoundTrip.h"
 
-#include "settings/AtomicFile.h"
+#include "settings/FileSystem.h"
 #include "settings/RegFile.h"
 #include "settings/RegFileKey.h"
 #include "settings/RegText.h"
@@ -261,17 +261,17 @@ std::string keyName(Choices& c) {
     }
 }
 
-const RegKeyBlock* findKey(const RegFile& file, std::string_view name) {
-    for (const RegKeyBlock& key : file.keys) {
-        if (sameRegName(key.name(), name)) {
+const RegKey* findKey(const RegFile& file, std::string_view name) {
+    for (const RegKey& key : file.keys) {
+        if (sameRegName(key.name, name)) {
             return &key;
         }
     }
     return nullptr;
 }
 
-RegKeyBlock* findKey(RegFile& file, std::string_view name) {
-    return const_cast<RegKeyBlock*>(findKey(std::as_const(file), name));
+RegKey* findKey(RegFile& file, std::string_view name) {
+    return const_cast<RegKey*>(findKey(std::as_const(file), name));
 }
 
 bool isSubkeyOf(std::string_view candidate, std::string_view name) {
@@ -279,8 +279,8 @@ bool isSubkeyOf(std::string_view candidate, std::string_view name) {
            sameRegName(candidate.substr(0, name.size()), name);
 }
 
-std::optional<RegValueView> findValue(const RegKeyBlock* key, std::string_view name) {
-    return key == nullptr ? std::nullopt : key->values.find(name);
+const RegValue* findValue(const RegKey* key, std::string_view name) {
+    return key == nullptr ? nullptr : key->values.find(name);
 }
 
 // The keys and values of a file as regedit would export them: no two keys, and no two values
@@ -290,8 +290,8 @@ RegFile generatedFile(Choices& c) {
     // Often the game's key first, as the game's own file has it.
     const bool gameKeyFirst = c.below(2) == 0;
     for (std::size_t keys = c.below(5) + (gameKeyFirst ? 1 : 0); keys > 0; --keys) {
-        RegKeyBlock key{file.keys.empty() && gameKeyFirst ? GameKey : keyName(c), {}};
-        if (findKey(file, key.name()) != nullptr) {
+        RegKey key{file.keys.empty() && gameKeyFirst ? GameKey : keyName(c), {}};
+        if (findKey(file, key.name) != nullptr) {
             continue;
         }
         for (std::size_t values = c.below(8); values > 0; --values) {
@@ -300,7 +300,7 @@ RegFile generatedFile(Choices& c) {
                 key.values.add(value);
             }
         }
-        file.keys.push_back(std::move(key));
+        file.keys.add(std::move(key));
     }
     return file;
 }
@@ -321,18 +321,17 @@ Bytes encoded(const RegFile& file, std::size_t how) {
 std::string differences(const RegFile& got, const RegFile& expected) {
     for (std::size_t k = 0; k < std::max(got.keys.size(), expected.keys.size()); ++k) {
         if (k >= got.keys.size()) {
-            return "the key [" + shown(expected.keys[k].name()) + "] is missing";
+            return "the key [" + shown(expected.keys[k].name) + "] is missing";
         }
         if (k >= expected.keys.size()) {
-            return "a key [" + shown(got.keys[k].name()) + "] is there too";
+            return "a key [" + shown(got.keys[k].name) + "] is there too";
         }
-        const RegKeyBlock& a = got.keys[k];
-        const RegKeyBlock& b = expected.keys[k];
-        if (a.name() != b.name()) {
-            return "the key [" + shown(a.name()) + "] stands where [" + shown(b.name()) +
-                   "] belongs";
+        const RegKey& a = got.keys[k];
+        const RegKey& b = expected.keys[k];
+        if (a.name != b.name) {
+            return "the key [" + shown(a.name) + "] stands where [" + shown(b.name) + "] belongs";
         }
-        const std::string where = " in [" + shown(a.name()) + "]";
+        const std::string where = " in [" + shown(a.name) + "]";
         for (auto va = a.values.begin(), vb = b.values.begin();
              va != a.values.end() || vb != b.values.end(); ++va, ++vb) {
             if (va == a.values.end()) {
@@ -369,15 +368,11 @@ std::optional<RegFile> readable(const std::optional<Bytes>& stored, std::uint64_
     }
 }
 
-// The bytes a save writes for the file when they fit: UTF-16, else UTF-8.
+// The bytes a save writes for the file (regedit's UTF-16), when they fit.
 std::optional<Bytes> within(const RegFile& file, std::uint64_t limit) {
     Bytes bytes = file.serialize();
     if (bytes.size() <= limit) {
         return bytes;
-    }
-    const std::string text = file.text();
-    if (text.size() <= limit) {
-        return bytesOf(text);
     }
     return std::nullopt;
 }
@@ -391,10 +386,10 @@ template <typename Read> std::string outcome(Read read) {
 }
 
 // The key's answers for one name must be those of the value the file holds under it.
-void compareRead(RegFileKey& key, const RegKeyBlock* block, const std::string& name) {
-    const std::optional<RegValueView> value = findValue(block, name);
+void compareRead(RegFileKey& key, const RegKey* block, const std::string& name) {
+    const RegValue* value = findValue(block, name);
     const std::string what = "reading \"" + shown(name) + "\": ";
-    if (key.valueExists(name) != value.has_value()) {
+    if (key.valueExists(name) != (value != nullptr)) {
         fault(what + (value ? "not found" : "found though absent"));
     }
     const RegType type = value ? static_cast<RegType>(value->type) : RegType::None;
@@ -525,9 +520,8 @@ private:
         const std::optional<RegFile> stored = readable(stored_, limit_);
         const bool opened = key.openKeyReadOnly(KeyPath);
         const bool holds =
-            stored &&
-            std::any_of(stored->keys.begin(), stored->keys.end(), [](const RegKeyBlock& k) {
-                return sameRegName(k.name(), GameKey) || isSubkeyOf(k.name(), GameKey);
+            stored && std::any_of(stored->keys.begin(), stored->keys.end(), [](const RegKey& k) {
+                return sameRegName(k.name, GameKey) || isSubkeyOf(k.name, GameKey);
             });
         if (opened != holds) {
             fault(std::string("the key opens for reading: ") + (opened ? "yes" : "no") +
@@ -538,9 +532,9 @@ private:
             fault("opening for reading reports " + shown(key.openError()));
         }
         if (opened) {
-            const RegKeyBlock* ours = findKey(*stored, GameKey);
-            for (const RegValueView value : ours ? ours->values : RegValues()) {
-                compareRead(key, ours, std::string(value.name));
+            const RegKey* ours = findKey(*stored, GameKey);
+            for (const RegValue& value : ours ? ours->values : NamedList<RegValue>()) {
+                compareRead(key, ours, value.name);
             }
             for (const char* name : GameNames) {
                 compareRead(key, ours, name);
@@ -557,7 +551,6 @@ private:
     bool otherProgramSaves(std::int32_t number) {
         const ino_t before = inodeOf(path_);
         RegFileKey other(path_, limit_);
-        other.setFlushToDisk(options_.flush);
         if (!other.openKey(KeyPath, true)) {
             fault("the other program's key does not open: " + other.openError());
         }
@@ -575,9 +568,8 @@ private:
             return false;
         }
         const std::optional<RegFile> now = readable(stored_, limit_);
-        const std::optional<RegValueView> value =
-            now ? findValue(findKey(*now, GameKey), "Other") : std::nullopt;
-        if (!value || RegValue::copyOf(*value).data != dwordData(number)) {
+        const RegValue* value = now ? findValue(findKey(*now, GameKey), "Other") : nullptr;
+        if (!value || value->data != dwordData(number)) {
             fault("the other program's save does not read back");
         }
         return true;
@@ -587,7 +579,7 @@ private:
     // when the save was refused because the other program saved meanwhile.
     bool save(const std::vector<Op>& ops, bool lock) {
         RegFileKey key(path_, limit_);
-        key.setFlushToDisk(options_.flush);
+        written_.clear();
         if (lock && !key.lockStore(std::chrono::milliseconds(0), true)) {
             fault("the store's lock was not had");
         }
@@ -603,19 +595,17 @@ private:
         if (!stored) {
             count(&Tally::unreadable);
         }
-        if (key.backupPending() != backup) {
-            fault("a backup is pending when it should not be, or the other way round");
-        }
         bool changed = false;
         if (findKey(work, GameKey) == nullptr) {
             // Created before its first subkey, or at the end; a subkey implies it exists.
             const auto subkey =
                 std::find_if(work.keys.begin(), work.keys.end(),
-                             [](const RegKeyBlock& k) { return isSubkeyOf(k.name(), GameKey); });
+                             [](const RegKey& k) { return isSubkeyOf(k.name, GameKey); });
             changed = subkey == work.keys.end();
-            work.keys.insert(subkey, RegKeyBlock{GameKey, {}});
+            work.keys.insert(static_cast<std::size_t>(subkey - work.keys.begin()),
+                             RegKey{GameKey, {}});
         }
-        RegKeyBlock& ours = *findKey(work, GameKey);
+        RegKey& ours = *findKey(work, GameKey);
 
         bool replaced = false;
         for (const Op& op : ops) {
@@ -648,6 +638,7 @@ private:
 
         const std::optional<Bytes> before = stored_;
         const std::optional<Bytes> backupBefore = fileBytes(path_ + ".bak");
+        const std::string aside = freeNameBeside(path_, ".too-large-");
         std::string error;
         bool refused = false;
         try {
@@ -682,14 +673,29 @@ private:
             fault("refused as changed though nobody else saved: " + error);
         }
 
-        // The whole file when it fits within the limit, else the game's key alone with the old
-        // file kept as the backup, else nothing.
+        // The whole file when it fits within the limit, else the game's key alone, else the
+        // values written through this opening alone, with the old file set aside as it was;
+        // else nothing.
         RegFile expected = work;
         std::optional<Bytes> bytes = within(work, limit_);
+        int Tally::*path = &Tally::savedWhole;
         if (!bytes) {
             expected.keys = {ours};
             bytes = within(expected, limit_);
-            backup = true;
+            path = &Tally::savedKeyAlone;
+        }
+        if (!bytes) {
+            RegKey own{ours.name, {}};
+            for (const RegValue& value : ours.values) {
+                if (std::any_of(written_.begin(), written_.end(), [&](const std::string& name) {
+                        return sameRegName(name, value.name);
+                    })) {
+                    own.values.add(value);
+                }
+            }
+            expected.keys = {own};
+            bytes = within(expected, limit_);
+            path = &Tally::savedOwnValues;
         }
         if (!bytes) {
             count(&Tally::tooLarge);
@@ -721,17 +727,24 @@ private:
             fault("the saved file reads back otherwise: " + difference);
         }
         if (*after != *bytes) {
-            fault("the saved file is not in the layout of its size");
+            fault("the saved file is not in regedit's form");
         }
+        const bool setAside = path != &Tally::savedWhole;
         const std::optional<Bytes> kept = fileBytes(path_ + ".bak");
-        if (backup && before && !before->empty() ? kept != before : kept != backupBefore) {
+        if (backup && !setAside && before && !before->empty() ? kept != before
+                                                              : kept != backupBefore) {
             fault(backup ? "the old file was not kept as the backup"
                          : "a backup was made though none was asked for");
         }
-        count(expected.keys.size() < work.keys.size()    ? &Tally::savedKeyAlone
-              : bytes->size() > 1 && (*bytes)[0] == 0xFF ? &Tally::savedWhole
-                                                         : &Tally::savedAsUtf8);
-        if (backup && before && !before->empty()) {
+        if (setAside ? fileBytes(aside) != before : fileExists(aside)) {
+            fault("the old file was not set aside as it was, or set aside for nothing");
+        }
+        if (key.saveNotice().empty() != !setAside ||
+            (setAside && !key.saveNotice().ends_with("'" + aside + "'"))) {
+            fault("the save says " + shown(key.saveNotice()));
+        }
+        count(path);
+        if (backup && !setAside && before && !before->empty()) {
             count(&Tally::backupKept);
         }
         readBack(expected);
@@ -741,7 +754,7 @@ private:
     }
 
     // One write on the key and on the model; true when it changed the value.
-    bool write(RegFileKey& key, RegKeyBlock& ours, const Op& op) {
+    bool write(RegFileKey& key, RegKey& ours, const Op& op) {
         RegValue written{op.name, static_cast<std::uint32_t>(RegType::Dword), {}};
         std::string error;
         try {
@@ -769,7 +782,8 @@ private:
         if (!error.empty()) {
             fault("writing \"" + shown(op.name) + "\" failed: " + error);
         }
-        return ours.values.set(written);
+        written_.push_back(op.name);
+        return ours.set(written);
     }
 
     // What was saved reads back through the key as it was written.
@@ -778,9 +792,9 @@ private:
         if (!reader.openKeyReadOnly(KeyPath)) {
             fault("the saved key does not open: " + reader.openError());
         }
-        const RegKeyBlock* ours = findKey(expected, GameKey);
-        for (const RegValueView value : ours->values) {
-            compareRead(reader, ours, std::string(value.name));
+        const RegKey* ours = findKey(expected, GameKey);
+        for (const RegValue& value : ours->values) {
+            compareRead(reader, ours, value.name);
         }
         for (const char* name : GameNames) {
             compareRead(reader, ours, name);
@@ -791,7 +805,6 @@ private:
     // What was read, saved again unchanged, gives the same bytes.
     void saveAgain(const Bytes& saved, const RegFile& expected) {
         RegFileKey again(path_, limit_);
-        again.setFlushToDisk(options_.flush);
         if (!again.openKey(KeyPath, true) || !again.readProblem().empty()) {
             fault("the saved file does not open again: " + again.openError() + again.readProblem());
         }
@@ -818,7 +831,8 @@ private:
             const bool backup = name == "settings.reg.bak" ||
                                 (name.size() == 18 && name.starts_with("settings.reg.bak.") &&
                                  name[17] >= '1' && name[17] <= '4');
-            if (name != "settings.reg" && !backup) {
+            const bool setAside = name.starts_with("settings.reg.too-large-");
+            if (name != "settings.reg" && !backup && !setAside) {
                 fault("a file " + shown(name) + " was left in the folder");
             }
         }
@@ -829,6 +843,8 @@ private:
     std::string path_;
     Options options_;
     std::uint64_t limit_ = RegFileKey::MaxFileBytes;
+    // The names written through the opening being saved: the values the game owns.
+    std::vector<std::string> written_;
     // What the file holds now; none when there is no file.
     std::optional<Bytes> stored_;
 };

@@ -31,9 +31,9 @@ private:
 
 // How often each path was taken, so that a test can tell the scenarios still reach them all.
 struct Tally {
-    int savedWhole = 0;      // the whole file in UTF-16
-    int savedAsUtf8 = 0;     // the whole file in UTF-8, as UTF-16 would pass the limit
-    int savedKeyAlone = 0;   // the game's key alone, the old file kept as the backup
+    int savedWhole = 0;      // the whole file
+    int savedKeyAlone = 0;   // the game's key alone, the old file set aside
+    int savedOwnValues = 0;  // the values written through the opening alone, the old file set aside
     int tooLarge = 0;        // not even the game's key fits: nothing saved
     int refusedForOther = 0; // another program saved meanwhile: refused, then repeated
     int backupKept = 0;      // the old file kept as settings.reg.bak
@@ -42,8 +42,6 @@ struct Tally {
 };
 
 struct Options {
-    // The saves flush to disk as the game's do; off, the fuzzer runs many times faster.
-    bool flush = false;
     Tally* tally = nullptr;
 };
 
@@ -52,7 +50,8 @@ struct Options {
 // openings of the game's key with writes, removals, reads, a backup asked for, another
 // program's save in between, and the save at the close. Each save must store exactly what the
 // key held (other keys and values kept, or the game's key alone when the whole would pass the
-// size limit, the old file then kept as the backup), read back through the key as written, and
+// size limit, else the values written through the opening alone, the old file then set aside as
+// it was), read back through the key as written, and
 // come out byte for byte the same when what was read is saved again.
 // Returns what went wrong first; empty when nothing did.
 std::string run(Choices& choices, const std::string& folder, const Options& options = {});

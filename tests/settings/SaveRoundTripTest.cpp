@@ -27,22 +27,22 @@ TEST(SaveRoundTrip, randomSavesStoreWhatTheKeyHeldAndReadBackAsWritten) {
         const std::string folder = config.root() + "/store";
         std::filesystem::create_directories(folder);
         SaveRoundTrip::Choices choices(bytes.data(), bytes.size());
-        // Every fiftieth with the flushes to disk that the game's saves make.
-        const SaveRoundTrip::Options options{false, &tally};
+        const SaveRoundTrip::Options options{&tally};
         ASSERT_EQ(SaveRoundTrip::run(choices, folder, options), "") << "seed " << seed;
     }
     // Catches scenarios that no longer reach a path of the save.
     EXPECT_GT(tally.savedWhole, 0);
-    EXPECT_GT(tally.savedAsUtf8, 0);
     EXPECT_GT(tally.savedKeyAlone, 0);
+    EXPECT_GT(tally.savedOwnValues, 0);
     EXPECT_GT(tally.tooLarge, 0);
     EXPECT_GT(tally.refusedForOther, 0);
     EXPECT_GT(tally.backupKept, 0);
     EXPECT_GT(tally.unreadable, 0);
     EXPECT_GT(tally.readOnly, 0);
-    std::printf("paths taken: %d whole, %d as UTF-8, %d the game's key alone, %d too large, "
-                "%d refused for another save, %d backups, %d unreadable, %d read only\n",
-                tally.savedWhole, tally.savedAsUtf8, tally.savedKeyAlone, tally.tooLarge,
+    std::printf("paths taken: %d whole, %d the game's key alone, %d its own values alone, "
+                "%d too large, %d refused for another save, %d backups, %d unreadable, "
+                "%d read only\n",
+                tally.savedWhole, tally.savedKeyAlone, tally.savedOwnValues, tally.tooLarge,
                 tally.refusedForOther, tally.backupKept, tally.unreadable, tally.readOnly);
 }
 

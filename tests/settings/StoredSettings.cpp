@@ -62,11 +62,11 @@ QStringList Config::storedValues() const {
     } catch (const std::exception& e) {
         return {QStringLiteral("malformed: ") + QString::fromUtf8(e.what())};
     }
-    const RegKeyBlock* key = file.findKey(GameKey);
+    const RegKey* key = file.findKey(GameKey);
     if (!key)
         return {};
     RegFile alone;
-    alone.keys.push_back(*key);
+    alone.keys.add(*key);
     QStringList lines = QString::fromStdString(alone.text()).split(QStringLiteral("\r\n"));
     // The header, the blank line and the key line, then the closing blank lines.
     lines = lines.mid(3);

@@ -3,6 +3,8 @@
 // A temporary config folder for one test.
 #include "TempConfig.h"
 
+#include "settings/FileReading.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -41,10 +43,5 @@ TempConfig::~TempConfig() {
 }
 
 ReadResult readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    ByteBlocks blocks;
-    const ReadResult result = readWholeFile(path, blocks);
-    bytes.clear();
-    for (const ByteBlock& block : blocks)
-        bytes.insert(bytes.end(), block.begin(), block.end());
-    return result;
+    return readWholeFile(path, bytes, UINT64_MAX) ? ReadResult::Read : ReadResult::Missing;
 }

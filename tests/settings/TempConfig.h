@@ -4,11 +4,11 @@
 // removed afterwards, so the real settings file is never touched.
 #pragma once
 
-#include "settings/AtomicFile.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+enum class ReadResult { Read, Missing };
 
 // The whole file in one piece, read as the store reads it; Missing when there is none.
 ReadResult readFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);

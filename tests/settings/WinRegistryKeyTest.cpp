@@ -10,13 +10,13 @@
 
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <knownfolders.h>
+#include <objbase.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <array>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -127,54 +127,108 @@ TEST_F(WinRegistryKeyTest, keyThatMayNotBeOpenedGivesTheReadOrSaveError) {
     EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, wide(locked.substr(1)).c_str()), ERROR_SUCCESS);
 }
 
-// A folder of its own for LOCALAPPDATA while a test runs, removed afterwards.
+// The path in the form the file functions take beyond MAX_PATH characters.
+std::wstring longForm(const std::wstring& path) {
+    return path.starts_with(L"\\\\?\\") ? path : L"\\\\?\\" + path;
+}
+
+// Where the user's shell folders are redirected, as SHSetKnownFolderPath does it (which Wine
+// lacks): the known folder that the store asks the system for follows this value.
+constexpr const wchar_t* ShellFolders =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr const wchar_t* LocalAppDataValue = L"Local AppData";
+
+std::wstring knownLocalAppData() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path))) {
+        folder = path;
+    }
+    CoTaskMemFree(path);
+    return folder;
+}
+
+void setShellFolder(const std::wstring& folder) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, ShellFolders, LocalAppDataValue, REG_EXPAND_SZ,
+                    folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+}
+
+// A folder of its own as the user's local application data folder while a test runs; `depth`
+// folders of 40 letters below the temporary folder, so that a deep one passes MAX_PATH. All of
+// it is removed, and the user's folder set back, afterwards.
 class LocalAppData {
 public:
-    LocalAppData() {
+    explicit LocalAppData(int depth = 1) {
+        std::vector<wchar_t> old(32768);
+        DWORD size = static_cast<DWORD>(old.size() * sizeof(wchar_t));
+        hadOld_ = RegGetValueW(HKEY_CURRENT_USER, ShellFolders, LocalAppDataValue,
+                               RRF_RT_REG_EXPAND_SZ | RRF_RT_REG_SZ | RRF_NOEXPAND, nullptr,
+                               old.data(), &size) == ERROR_SUCCESS;
+        old_ = hadOld_ ? old.data() : L"";
         std::array<wchar_t, MAX_PATH + 1> temp{};
         GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
-        folder_ = std::wstring(temp.data()) + L"mnemora-local-" +
-                  std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
-        CreateDirectoryW(folder_.c_str(), nullptr);
-        std::array<wchar_t, MAX_PATH + 1> old{};
-        const DWORD length =
-            GetEnvironmentVariableW(L"LOCALAPPDATA", old.data(), static_cast<DWORD>(old.size()));
-        hadOld_ = length > 0 && length < old.size();
-        old_ = hadOld_ ? std::wstring(old.data(), length) : std::wstring();
-        SetEnvironmentVariableW(L"LOCALAPPDATA", folder_.c_str());
+        std::wstring folder = std::wstring(temp.data()) + L"mnemora-local-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount());
+        for (int level = 0; level < depth; ++level) {
+            if (level > 0) {
+                folder += L"\\" + std::wstring(40, L'd');
+            }
+            CreateDirectoryW(longForm(folder).c_str(), nullptr);
+            folders_.push_back(folder);
+        }
+        setShellFolder(folder);
+        set_ = knownLocalAppData() == folder;
     }
     ~LocalAppData() {
-        SetEnvironmentVariableW(L"LOCALAPPDATA", hadOld_ ? old_.c_str() : nullptr);
-        const std::wstring ours = folder_ + L"\\Mnemora";
+        if (hadOld_) {
+            setShellFolder(old_);
+        } else {
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, ShellFolders, LocalAppDataValue);
+        }
+        const std::wstring ours = folders_.back() + L"\\Mnemora";
         for (const wchar_t* name :
              {L"settings.reg.bak", L"settings.reg.bak.1", L"settings.reg.bak.2",
               L"settings.reg.bak.3", L"settings.reg.bak.4"}) {
-            DeleteFileW((ours + L"\\" + name).c_str());
+            DeleteFileW(longForm(ours + L"\\" + name).c_str());
         }
-        RemoveDirectoryW(ours.c_str());
-        RemoveDirectoryW(folder_.c_str());
+        RemoveDirectoryW(longForm(ours).c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+            RemoveDirectoryW(longForm(*folder).c_str());
+        }
     }
     LocalAppData(const LocalAppData&) = delete;
     LocalAppData& operator=(const LocalAppData&) = delete;
 
+    bool set() const { return set_; }
+    const std::wstring& folder() const { return folders_.back(); }
+
 private:
-    std::wstring folder_;
+    std::vector<std::wstring> folders_;
     std::wstring old_;
     bool hadOld_ = false;
+    bool set_ = false;
 };
 
 // The values a backup file holds for the key, or "missing"/"malformed".
 std::string backupOf(const std::string& file, const std::string& keyName, const char* value) {
-    std::ifstream in(std::filesystem::path(wide(file)), std::ios::binary);
-    if (!in) {
+    HANDLE in = CreateFileW(longForm(wide(file)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) {
         return "missing";
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(1 << 20);
+    DWORD got = 0;
+    const BOOL read = ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(in);
+    if (!read) {
+        return "unreadable";
+    }
+    bytes.resize(got);
     try {
         RegFile parsed = RegFile::parse(bytes);
-        RegKeyBlock* key = parsed.findKey(keyName);
-        const std::optional<RegValueView> found = key ? key->values.find(value) : std::nullopt;
+        const RegKey* key = parsed.findKey(keyName);
+        const RegValue* found = key ? key->values.find(value) : nullptr;
         return found ? readStringOf(value, found) : "no value";
     } catch (const std::exception& e) {
         return std::string("malformed: ") + e.what();
@@ -185,8 +239,10 @@ std::string backupOf(const std::string& file, const std::string& keyName, const 
 // holds the key as it was, in the registry file format, and older exports rotate: five are kept.
 TEST_F(WinRegistryKeyTest, keepBackupExportsTheKeyAndRotatesOlderExports) {
     const LocalAppData local;
+    ASSERT_TRUE(local.set());
     const std::string keyName = "HKEY_CURRENT_USER\\" + subkey;
     const std::string backup = WinRegistryKey::backupPath();
+    EXPECT_EQ(wide(backup), local.folder() + L"\\Mnemora\\settings.reg.bak");
     for (int n = 1; n <= 6; ++n) {
         WinRegistryKey key;
         ASSERT_TRUE(key.openKey("\\" + subkey, false)) << key.openError();
@@ -205,6 +261,7 @@ TEST_F(WinRegistryKeyTest, keepBackupExportsTheKeyAndRotatesOlderExports) {
 // same export kept twice took two of the five places.
 TEST_F(WinRegistryKeyTest, failedOrRepeatedBackupDropsNoOlderOne) {
     const LocalAppData local;
+    ASSERT_TRUE(local.set());
     const std::string keyName = "HKEY_CURRENT_USER\\" + subkey;
     const std::string backup = WinRegistryKey::backupPath();
     const auto keep = [&](const std::string& name) {
@@ -227,6 +284,24 @@ TEST_F(WinRegistryKeyTest, failedOrRepeatedBackupDropsNoOlderOne) {
     RemoveDirectoryW(blocker.c_str());
     EXPECT_EQ(backupOf(backup, keyName, "Name1"), "run 5");
     EXPECT_EQ(backupOf(backup + ".4", keyName, "Name1"), "run 1");
+}
+
+// The folder comes from the system, as long as its path is: catches a fixed buffer of MAX_PATH
+// characters that lost the backups of a user whose profile lies deeper.
+TEST_F(WinRegistryKeyTest, backupFolderDeeperThanMaxPathIsUsed) {
+    const LocalAppData local(8);
+    if (!local.set()) {
+        GTEST_SKIP() << "this system gives no known folder deeper than MAX_PATH (Wine does not)";
+    }
+    ASSERT_GT(local.folder().size(), std::size_t{MAX_PATH});
+    const std::string backup = WinRegistryKey::backupPath();
+    EXPECT_EQ(wide(backup), local.folder() + L"\\Mnemora\\settings.reg.bak");
+    WinRegistryKey key;
+    ASSERT_TRUE(key.openKey("\\" + subkey, false)) << key.openError();
+    key.writeString("Name1", "deep");
+    EXPECT_NO_THROW(key.keepBackup());
+    key.closeKey();
+    EXPECT_EQ(backupOf(backup, "HKEY_CURRENT_USER\\" + subkey, "Name1"), "deep");
 }
 
 // One game at a time reads and writes the store: a second taker waits, and gets the lock only

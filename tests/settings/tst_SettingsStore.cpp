@@ -77,6 +77,8 @@ private slots:
     void lockedStoreIsStillReadAndReplayedOnto();
     void storeDamagedWhileRunningKeepsTheRowsShown_data();
     void storeDamagedWhileRunningKeepsTheRowsShown();
+    void valuesOfOthersPastTheLimitAreSetAsideAndSaidOnce_data();
+    void valuesOfOthersPastTheLimitAreSetAsideAndSaidOnce();
 };
 
 // The first run has no file: nothing may be reported, the defaults hold, the pads get no
@@ -686,6 +688,59 @@ void SettingsStoreTest::storeDamagedWhileRunningKeepsTheRowsShown() {
         QVERIFY(!QFile::exists(config.backupPath())); // nothing to keep
     else
         QCOMPARE(config.bytes(config.backupPath()), damaged);
+}
+
+void SettingsStoreTest::valuesOfOthersPastTheLimitAreSetAsideAndSaidOnce_data() {
+    QTest::addColumn<bool>("inTheGamesKey"); // else in a key of its own
+    QTest::newRow("12 M tabs in a text of the game's key") << true;
+    QTest::newRow("hex data on one line in another key") << false;
+}
+
+// A file the game reads, whose rewrite in regedit's form would pass the 64 MB limit because of
+// values the game does not own (12 M tabs become hex(1) at some 6 bytes a character; hex data
+// on one line gets folded, CRLF and UTF-16). Catches every later save failing, and this run's
+// result lost with it: the game's settings and table are saved, the file as it was is kept in
+// settings.reg.too-large-1, the player is told where at the exit, once.
+void SettingsStoreTest::valuesOfOthersPastTheLimitAreSetAsideAndSaidOnce() {
+    QFETCH(bool, inTheGamesKey);
+    Config config;
+    QByteArray text = (Header + GameKeyLine).toUtf8() +
+                      "\"Keys\"=dword:00000001\n\"Ctr1\"=dword:0000000a\n\"Name1\"=\"Anna\"\n";
+    if (inTheGamesKey) {
+        text += "\"Notes\"=\"" + QByteArray(12 << 20, '\t') + "\"\n";
+    } else {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Other]\n\"Blob\"=hex:ab";
+        text.reserve(64 << 20);
+        while (text.size() < (64 << 20) - 16)
+            text += ",ab";
+        text += '\n';
+    }
+    config.storeBytes(text);
+
+    auto form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    recordResult(*form, 9, QStringLiteral("Cili"));
+    QCOMPARE(closeAndCollectErrors(*form),
+             QStringList{QStringLiteral("Settings saved to '%1' without the rest of the file, "
+                                        "which would make it larger than 64 MB; the file as it "
+                                        "was is kept in '%1.too-large-1'")
+                             .arg(config.path())});
+    QCOMPARE(config.bytes(config.path() + QStringLiteral(".too-large-1")), text);
+    QVERIFY(config.bytes().startsWith("\xff\xfe"));
+    QCOMPARE(
+        config.storedValues(),
+        (QStringList{"\"Keys\"=dword:00000001", "\"Ctr1\"=dword:0000000a", "\"Name1\"=\"Anna\"",
+                     "\"Sound\"=dword:00000000", "\"SoundDif\"=dword:00000000",
+                     "\"Speed\"=dword:00000002", "\"Name2\"=\"Cili\"", "\"Ctr2\"=dword:00000009"}));
+
+    form.reset();
+    clearErrors();
+    form = makeStoredForm();
+    QCOMPARE(errors(), QStringList{});
+    QCOMPARE(table(*form), (QStringList{"Anna:10", "Cili:9"}));
+    QVERIFY(form->mKeys->isChecked());
+    QCOMPARE(closeAndCollectErrors(*form), QStringList{});
+    QCOMPARE(config.files(), (QStringList{"settings.reg", "settings.reg.too-large-1"}));
 }
 
 MNEMORA_TEST_MAIN(SettingsStoreTest)

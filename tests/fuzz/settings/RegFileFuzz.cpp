@@ -23,7 +23,7 @@ bool sameContent(const RegFile& a, const RegFile& b) {
         return false;
     }
     for (std::size_t i = 0; i < a.keys.size(); ++i) {
-        if (a.keys[i].name() != b.keys[i].name() || a.keys[i].values != b.keys[i].values) {
+        if (a.keys[i].name != b.keys[i].name || a.keys[i].values != b.keys[i].values) {
             return false;
         }
     }
@@ -32,16 +32,16 @@ bool sameContent(const RegFile& a, const RegFile& b) {
 
 // The reading rules of the stores on every value: an answer or a RegistryError, nothing else.
 void readEveryValue(const RegFile& file) {
-    for (const RegKeyBlock& key : file.keys) {
-        for (const RegValueView value : key.values) {
-            const std::string name(value.name);
+    for (const RegKey& key : file.keys) {
+        for (const RegValue& value : key.values) {
+            const std::string& name = value.name;
             static_cast<void>(narrowDataSize(value.type, value.data));
             try {
-                static_cast<void>(readIntegerOf(name, value));
+                static_cast<void>(readIntegerOf(name, &value));
             } catch (const RegistryError&) {
             }
             try {
-                static_cast<void>(readStringOf(name, value));
+                static_cast<void>(readStringOf(name, &value));
             } catch (const RegistryError&) {
             }
         }

@@ -4,5 +4,5 @@
 #include "settings/RegFileKey.h"
 
 std::unique_ptr<RegistryKey> makeSystemRegistryKey() {
-    return std::make_unique<RegFileKey>(RegFileKey::defaultPath());
+    return std::make_unique<RegFileKey>(RegFileKey::defaultPath(), RegFileKey::MaxFileBytes);
 }

@@ -1,0 +1,148 @@
+// SPDX-FileCopyrightText: 2026 The Mnemora developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Replacing a file atomically, on POSIX.
+#include "settings/AtomicReplace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string_view>
+
+namespace {
+
+// A new file beside path with a name of its own, created exclusively so that no other file,
+// and no link planted there, is ever written through.
+FileDescriptor createBeside(const std::string& path, std::string& created) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        created = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+                  "-" + std::to_string(stamp % 1000000);
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // Held while the file is written, so that a clean-up never takes it for one that a
+            // stopped save left behind.
+            static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
+            return FileDescriptor(fd);
+        }
+        if (errno != EEXIST) {
+            failWith(errno);
+        }
+    }
+    failWith(EEXIST);
+}
+
+void flushFolder(const std::string& folder) {
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        static_cast<void>(::fsync(directory.get()));
+    }
+}
+
+} // namespace
+
+std::string writeBeside(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::string temporary;
+    FileDescriptor file = createBeside(path, temporary);
+    try {
+        // The new file keeps the permissions the user gave the old one.
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            static_cast<void>(::fchmod(file.get(), old.st_mode & 07777));
+        }
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno != EINTR) {
+                failWith(errno);
+            }
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        if (::fsync(file.get()) != 0) {
+            failWith(errno);
+        }
+        file.close();
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    return temporary;
+}
+
+void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 const FileStamp& expected) {
+    const std::string temporary = writeBeside(path, bytes);
+    try {
+        if (stampOf(path) != expected) {
+            throw FileChanged("the file was replaced by another program while this one saved");
+        }
+        renameFile(temporary, path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    // The rename is durable only once the folder is flushed. The new file is in place already,
+    // so a folder that cannot be flushed is no reason to report a failed save.
+    flushFolder(folderOf(path));
+}
+
+namespace {
+
+// The process id in a temporary file's name "<file>.new-<pid>-...", or 0.
+pid_t ownerOf(std::string_view rest) {
+    pid_t pid = 0;
+    std::size_t digits = 0;
+    for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+        if (pid > 100000000) {
+            return 0;
+        }
+        pid = pid * 10 + (rest[digits] - '0');
+    }
+    return digits > 0 && digits < rest.size() && rest[digits] == '-' ? pid : 0;
+}
+
+bool isRunning(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+int removeStaleTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const std::string prefix = path.substr(path.rfind('/') + 1) + ".new-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        // A save of another program that is still running may be between creating its file and
+        // locking it: only files of programs that ended (or of this one, which saves nothing
+        // while it cleans up) are candidates.
+        const pid_t owner = ownerOf(name.substr(prefix.size()));
+        if (owner <= 0 || (owner != ::getpid() && isRunning(owner))) {
+            continue;
+        }
+        const std::string candidate = folder + "/" + std::string(name);
+        const FileDescriptor file(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        // A save that is writing holds its file locked.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
+}
