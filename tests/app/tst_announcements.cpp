@@ -78,6 +78,9 @@ private slots:
         clearErrors();
         forget(takeEvents());
     }
+    // The recorded events are the test's to free, also those of the windows a test closes.
+    void cleanup() { forget(takeEvents()); }
+    void cleanupTestCase() { forget(takeEvents()); }
 
     // Catches a message sent in a way that Qt's AT-SPI bridge drops (an alert, a name change
     // without the name) or that a screen reader speaks with a role word before it: each message
