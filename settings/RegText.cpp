@@ -56,23 +56,17 @@ Decoded decodeUtf8(std::string_view text, std::size_t pos) {
     return {cp, length};
 }
 
-// The UTF-16 code units of UTF-8 text, each handed to `unit` in order; a byte that starts no
-// valid sequence becomes U+FFFD.
-template <class Unit> void forEachUtf16Unit(std::string_view text, Unit unit) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto [cp, length] = decodeUtf8(text, pos);
-        if (length == 0) {
-            cp = Replacement;
-            length = 1;
-        }
-        if (cp >= 0x10000) {
-            unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            unit(static_cast<char16_t>(cp));
-        }
-        pos += length;
-    }
+// The code point at pos; a byte that starts no valid sequence stands for U+FFFD.
+Decoded decodeOrReplace(std::string_view text, std::size_t pos) {
+    const Decoded decoded = decodeUtf8(text, pos);
+    return decoded.length == 0 ? Decoded{Replacement, 1} : decoded;
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The capital of a letter in the scripts the registry's users here are likely to type.
@@ -123,18 +117,30 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    forEachUtf16Unit(text, [&](char16_t unit) { out += unit; });
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, length] = decodeOrReplace(text, pos);
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        pos += length;
+    }
     return out;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, length] = decodeOrReplace(text, pos);
+        units += cp >= 0x10000 ? 2 : 1;
+        pos += length;
+    }
+    return units;
 }
 
 std::string utf8FromUtf16(std::u16string_view text) {
@@ -155,46 +161,27 @@ std::string utf8FromUtf16(std::u16string_view text) {
     return out;
 }
 
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
+std::size_t invalidUtf8At(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
         const std::size_t length = decodeUtf8(text, pos).length;
         if (length == 0) {
-            return false;
+            return pos;
         }
         pos += length;
     }
-    return true;
+    return pos;
 }
 
-bool isValidUtf16(std::u16string_view text) {
+std::size_t invalidUtf16At(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             ++i;
         } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-            return false;
+            return i;
         }
     }
-    return true;
-}
-
-std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    if (bom) {
-        bytes.push_back(0xFF);
-        bytes.push_back(0xFE);
-    }
-    forEachUtf16Unit(text, [&](char16_t unit) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    });
-    return bytes;
-}
-
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    forEachUtf16Unit(text, [&](char16_t) { ++units; });
-    return units;
+    return text.size();
 }
 
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
@@ -220,21 +207,13 @@ std::string foldedRegName(std::string_view name) {
     std::string folded;
     folded.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        const char c = name[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-            ++i;
-            continue;
-        }
         const Decoded d = decodeUtf8(name, i);
         if (d.length == 0) {
-            // Bytes that are no UTF-8 stay as they are.
-            folded += name[i];
-            ++i;
-            continue;
+            folded += name[i++]; // bytes that are no UTF-8 stay as they are
+        } else {
+            appendUtf8(folded, foldCase(d.cp));
+            i += d.length;
         }
-        appendUtf8(folded, foldCase(d.cp));
-        i += d.length;
     }
     return folded;
 }
