@@ -6,6 +6,7 @@
 #include "settings/RegText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -68,43 +69,16 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+// 1 to `most` hex digits, and nothing else, as a number.
+template <typename Number> bool parseHex(std::string_view digits, std::size_t most, Number& out) {
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, out, 16);
+    return !digits.empty() && digits.size() <= most && error == std::errc() && stop == end;
 }
 
-// 1 to 8 hex digits as a 32-bit number; false for anything else.
-bool parseHex32(std::string_view digits, std::uint32_t& out) {
-    if (digits.empty() || digits.size() > 8) {
-        return false;
-    }
-    out = 0;
-    for (const char c : digits) {
-        const int d = hexDigit(c);
-        if (d < 0) {
-            return false;
-        }
-        out = (out << 4) | static_cast<std::uint32_t>(d);
-    }
-    return true;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-               };
-               return lower(a) == lower(b);
-           });
+// A prefix of the value's data, which regedit reads in either case.
+bool startsWithNoCase(std::string_view data, std::string_view prefix) {
+    return sameRegName(data.substr(0, prefix.size()), prefix);
 }
 
 class Parser {
@@ -228,7 +202,7 @@ private:
             fail("deleting a value is not supported here");
         } else if (startsWithNoCase(data, "dword:")) {
             std::uint32_t number = 0;
-            if (!parseHex32(trimmed(data.substr(6)), number)) {
+            if (!parseHex(trimmed(data.substr(6)), 8, number)) {
                 fail("a dword needs 1 to 8 hex digits");
             }
             value.type = TypeDword;
@@ -239,7 +213,7 @@ private:
         } else if (startsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
             if (close == std::string_view::npos ||
-                !parseHex32(data.substr(4, close - 4), value.type)) {
+                !parseHex(data.substr(4, close - 4), 8, value.type)) {
                 fail("expected a type number of 1 to 8 hex digits in 'hex(...):'");
             }
             value.data = hexBytes(data.substr(close + 2));
@@ -263,10 +237,11 @@ private:
                 }
                 continue;
             }
-            if (rest.size() < 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0) {
+            std::uint8_t byte = 0;
+            if (rest.size() < 2 || !parseHex(rest.substr(0, 2), 2, byte)) {
                 fail("expected a byte of two hex digits");
             }
-            bytes.push_back(static_cast<std::uint8_t>(hexDigit(rest[0]) * 16 + hexDigit(rest[1])));
+            bytes.push_back(byte);
             rest = trimmed(rest.substr(2));
             if (rest.starts_with(',')) {
                 rest.remove_prefix(1);

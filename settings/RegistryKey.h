@@ -18,10 +18,7 @@ enum class RegType : std::uint32_t {
     ExpandSz = 2,
     Binary = 3,
     Dword = 4,
-    DwordBigEndian = 5,
-    Link = 6,
     MultiSz = 7,
-    QWord = 11,
 };
 
 // An error of the key, with its text as the error box shows it ("Invalid data type for 'Sound'").

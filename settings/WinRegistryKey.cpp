@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -187,23 +190,8 @@ bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& byt
 
 // True when the file holds exactly these bytes.
 bool holdsTheSame(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    LARGE_INTEGER size{};
-    std::vector<std::uint8_t> stored;
-    bool same =
-        GetFileSizeEx(file, &size) && static_cast<std::uint64_t>(size.QuadPart) == bytes.size();
-    if (same) {
-        stored.resize(bytes.size());
-        DWORD got = 0;
-        same = ReadFile(file, stored.data(), static_cast<DWORD>(stored.size()), &got, nullptr) &&
-               got == stored.size() && stored == bytes;
-    }
-    CloseHandle(file);
-    return same;
+    std::ifstream in(std::filesystem::path(longForm(path)), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}) == bytes;
 }
 
 } // namespace
@@ -277,22 +265,19 @@ void WinRegistryKey::keepBackup() {
         fail(lastErrorText());
     }
     const auto nameOf = [&](int generation) {
-        return generation == 0 ? wideBackup : wideBackup + L"." + std::to_wstring(generation);
+        return generation < 0    ? written
+               : generation == 0 ? wideBackup
+                                 : wideBackup + L"." + std::to_wstring(generation);
     };
-    for (int generation = BackupCount - 2; generation >= 0; --generation) {
+    for (int generation = BackupCount - 2; generation >= -1; --generation) {
         if (!MoveFileExW(longForm(nameOf(generation)).c_str(),
-                         longForm(nameOf(generation + 1)).c_str(), MOVEFILE_REPLACE_EXISTING) &&
-            GetLastError() != ERROR_FILE_NOT_FOUND) {
+                         longForm(nameOf(generation + 1)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
+            (generation < 0 || GetLastError() != ERROR_FILE_NOT_FOUND)) {
             const std::string reason = lastErrorText();
             DeleteFileW(longForm(written).c_str());
             fail(reason);
         }
-    }
-    if (!MoveFileExW(longForm(written).c_str(), longForm(wideBackup).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const std::string reason = lastErrorText();
-        DeleteFileW(longForm(written).c_str());
-        fail(reason);
     }
 }
 
