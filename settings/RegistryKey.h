@@ -95,9 +95,7 @@ public:
     // at most `wait`; false when the lock cannot be had in that time, or the store cannot make
     // one (forWriting lets it create what the lock needs, such as the folder). Held until
     // unlockStore() or the key's end, across openings and closings of the key.
-    virtual bool lockStore(std::chrono::milliseconds wait, bool forWriting) {
-        static_cast<void>(wait);
-        static_cast<void>(forWriting);
+    virtual bool lockStore(std::chrono::milliseconds /*wait*/, bool /*forWriting*/) {
         return false;
     }
     virtual void unlockStore() {}
