@@ -89,25 +89,13 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     flushFolder(folderOf(path));
 }
 
-namespace {
-
-// The process id in a temporary file's name "<file>.new-<pid>-...", or 0.
-pid_t ownerOf(std::string_view rest) {
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    return error == std::errc() && end < rest.data() + rest.size() && *end == '-' ? pid : 0;
-}
-
-} // namespace
-
-int removeStaleTemporaries(const std::string& path) {
+void removeStaleTemporaries(const std::string& path) {
     const std::string folder = folderOf(path);
     const std::string prefix = path.substr(path.rfind('/') + 1) + ".new-";
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        return 0;
+        return;
     }
-    int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (!name.starts_with(prefix)) {
@@ -116,8 +104,11 @@ int removeStaleTemporaries(const std::string& path) {
         // A save of another program that is still running may be between creating its file and
         // locking it: only files of programs that ended (or of this one, which saves nothing
         // while it cleans up) are candidates.
-        const pid_t owner = ownerOf(name.substr(prefix.size()));
-        if (owner <= 0 || (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH))) {
+        const std::string_view rest = name.substr(prefix.size()); // "<pid>-..."
+        pid_t owner = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+        if (error != std::errc() || end == rest.data() + rest.size() || *end != '-' || owner <= 0 ||
+            (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH))) {
             continue;
         }
         const std::string candidate = folder + "/" + std::string(name);
@@ -127,10 +118,9 @@ int removeStaleTemporaries(const std::string& path) {
             continue;
         }
         // A save that is writing holds its file locked.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0) {
-            ++removed;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(candidate.c_str());
         }
     }
     ::closedir(dir);
-    return removed;
 }

@@ -316,24 +316,16 @@ void appendValue(std::string& out, const RegValue& value) {
     }
     out += '=';
     std::string text;
+    char form[20];
     if (value.type == TypeDword && value.data.size() == 4) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x",
-                      static_cast<unsigned>(value.data[0] | (value.data[1] << 8) |
-                                            (value.data[2] << 16) |
-                                            (static_cast<std::uint32_t>(value.data[3]) << 24)));
-        out += "dword:";
-        out += digits;
+        std::snprintf(form, sizeof form, "dword:%08x",
+                      static_cast<unsigned>(readIntegerOf(value.name, &value)));
+        out += form;
     } else if (quotableText(value, text)) {
         appendQuoted(out, text);
     } else {
-        if (value.type == TypeBinary) {
-            out += "hex:";
-        } else {
-            char type[20];
-            std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-            out += type;
-        }
+        std::snprintf(form, sizeof form, "hex(%x):", static_cast<unsigned>(value.type));
+        out += value.type == TypeBinary ? "hex:" : form;
         appendHex(out, lineStart, value.data);
     }
     out += "\r\n";
