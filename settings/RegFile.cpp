@@ -55,18 +55,10 @@ void checkText(std::string_view text, bool utf8) {
     }
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && isSpace(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
+    const std::size_t first = s.find_first_not_of(" \t");
+    return first == s.npos ? s.substr(s.size())
+                           : s.substr(first, s.find_last_not_of(" \t") + 1 - first);
 }
 
 // 1 to `most` hex digits, and nothing else, as a number.
