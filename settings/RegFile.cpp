@@ -55,17 +55,29 @@ void checkText(std::string_view text, bool utf8) {
     }
 }
 
+// Without blanks at either end; read in place, since hex data asks this of every byte.
 std::string_view trimmed(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(" \t");
-    return first == s.npos ? s.substr(s.size())
-                           : s.substr(first, s.find_last_not_of(" \t") + 1 - first);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && blank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
 }
 
-// 1 to `most` hex digits, and nothing else, as a number.
-template <typename Number> bool parseHex(std::string_view digits, std::size_t most, Number& out) {
+// 1 to 8 hex digits, and nothing else, as a number.
+bool parseHex32(std::string_view digits, std::uint32_t& out) {
     const char* end = digits.data() + digits.size();
     const auto [stop, error] = std::from_chars(digits.data(), end, out, 16);
-    return !digits.empty() && digits.size() <= most && error == std::errc() && stop == end;
+    return !digits.empty() && digits.size() <= 8 && error == std::errc() && stop == end;
+}
+
+// A hex digit's value, or -1; hex data has millions of them, each read in place.
+int hexDigit(char c) {
+    const char lower = static_cast<char>(c | 0x20);
+    return c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 // A prefix of the value's data, which regedit reads in either case.
@@ -194,7 +206,7 @@ private:
             fail("deleting a value is not supported here");
         } else if (startsWithNoCase(data, "dword:")) {
             std::uint32_t number = 0;
-            if (!parseHex(trimmed(data.substr(6)), 8, number)) {
+            if (!parseHex32(trimmed(data.substr(6)), number)) {
                 fail("a dword needs 1 to 8 hex digits");
             }
             value.type = TypeDword;
@@ -205,7 +217,7 @@ private:
         } else if (startsWithNoCase(data, "hex(")) {
             const std::size_t close = data.find("):");
             if (close == std::string_view::npos ||
-                !parseHex(data.substr(4, close - 4), 8, value.type)) {
+                !parseHex32(data.substr(4, close - 4), value.type)) {
                 fail("expected a type number of 1 to 8 hex digits in 'hex(...):'");
             }
             value.data = hexBytes(data.substr(close + 2));
@@ -229,11 +241,10 @@ private:
                 }
                 continue;
             }
-            std::uint8_t byte = 0;
-            if (rest.size() < 2 || !parseHex(rest.substr(0, 2), 2, byte)) {
+            if (rest.size() < 2 || hexDigit(rest[0]) < 0 || hexDigit(rest[1]) < 0) {
                 fail("expected a byte of two hex digits");
             }
-            bytes.push_back(byte);
+            bytes.push_back(static_cast<std::uint8_t>(hexDigit(rest[0]) * 16 + hexDigit(rest[1])));
             rest = trimmed(rest.substr(2));
             if (rest.starts_with(',')) {
                 rest.remove_prefix(1);

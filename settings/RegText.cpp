@@ -20,8 +20,10 @@ struct Decoded {
 Decoded decodeUtf8(std::string_view text, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
     const unsigned char lead = byte(0);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
+    if (lead < 0x80) {
+        return {lead, 1}; // most text, and checked byte by byte
+    }
+    const std::size_t length = lead < 0xC2   ? 0
                                : lead < 0xE0 ? 2
                                : lead < 0xF0 ? 3
                                : lead < 0xF5 ? 4
@@ -29,7 +31,7 @@ Decoded decodeUtf8(std::string_view text, std::size_t pos) {
     if (length == 0 || pos + length > text.size()) {
         return {0, 0};
     }
-    char32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+    char32_t cp = lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0u) != 0x80u) {
             return {0, 0};
