@@ -61,10 +61,6 @@ public:
     static std::string pathFor(const char* xdgConfigHome, const char* home,
                                const char* accountHome);
 
-    bool openKeyReadOnly(const std::string& path) override { return open(path, false, false); }
-    bool openKey(const std::string& path, bool canCreate) override {
-        return open(path, true, canCreate);
-    }
     std::string openError() const override { return openError_; }
     std::string readProblem() const override { return readProblem_; }
     std::string saveNotice() const override { return saveNotice_; }
@@ -79,6 +75,7 @@ public:
     void unlockStore() override { lock_.release(); }
 
 protected:
+    bool open(const std::string& path, bool full, bool canCreate) override;
     const RegValue* stored(const std::string& name) override {
         return access_ == Access::Closed ? nullptr : key_->values.find(name);
     }
@@ -87,7 +84,6 @@ protected:
 private:
     enum class Access { Closed, ReadOnly, Full };
 
-    bool open(const std::string& path, bool full, bool canCreate);
     // The file that is read and replaced: the path after following its links.
     std::string targetPath() const;
     // Reads the file into file_; false with openError_ set when it cannot.

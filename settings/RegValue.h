@@ -37,9 +37,14 @@ RegistryError failedToGetData(const std::string& name);
 RegistryError invalidDataType(const std::string& name);
 RegistryError failedToSetData(const std::string& name);
 
-// A store of raw values: the reads and writes of RegistryKey on what it finds and stores.
+// A store of raw values: the openings, reads and writes of RegistryKey on what it opens, finds
+// and stores.
 class RawValueKey : public RegistryKey {
 public:
+    bool openKeyReadOnly(const std::string& path) override { return open(path, false, false); }
+    bool openKey(const std::string& path, bool canCreate) override {
+        return open(path, true, canCreate);
+    }
     bool valueExists(const std::string& name) override { return stored(name) != nullptr; }
     RegType getDataType(const std::string& name) override {
         const RegValue* value = stored(name);
@@ -63,6 +68,8 @@ public:
     }
 
 protected:
+    // Opens the key with full access or for reading only (see RegistryKey).
+    virtual bool open(const std::string& path, bool full, bool canCreate) = 0;
     // The value as stored, valid until the next call; null when it is absent or unreadable.
     virtual const RegValue* stored(const std::string& name) = 0;
     // Throws failedToSetData(name) when the value cannot be stored.

@@ -34,10 +34,6 @@ public:
     WinRegistryKey(const WinRegistryKey&) = delete;
     WinRegistryKey& operator=(const WinRegistryKey&) = delete;
 
-    bool openKeyReadOnly(const std::string& path) override { return open(path, false, false); }
-    bool openKey(const std::string& path, bool canCreate) override {
-        return open(path, true, canCreate);
-    }
     std::string openError() const override { return openError_; }
     bool deleteValue(const std::string& name) override;
     void closeKey() override;
@@ -50,12 +46,11 @@ public:
     static std::string backupPath();
 
 protected:
+    bool open(const std::string& path, bool full, bool canCreate) override;
     const RegValue* stored(const std::string& name) override;
     void store(const std::string& name, RegType type, std::vector<std::uint8_t> data) override;
 
 private:
-    bool open(const std::string& path, bool full, bool canCreate);
-
     HKEY__* key_ = nullptr;
     std::string subkey_;
     bool full_ = false;
