@@ -22,9 +22,9 @@ constexpr std::chrono::milliseconds LoadLockWait{2000};
 // How long a save waits for the saves before it. The window is hidden by then, so only the
 // process lingers. On a slow disk or a network home a flush can take a second; a save makes
 // two (three with a backup), so eight games closing together need up to 20 s for the last of
-// them, and a save that writes a file of nearly 64 MB holds the lock for about 6 s by itself
-// (1.5 million values, measured on a busy two-core machine). 30 s covers both and stays well
-// inside the time a session's end gives a program (systemd: 90 s).
+// them, and a save that writes a file of nearly 64 MB holds the lock for about 2 s by itself
+// (1.5 million values, flushed to disk, measured on a shared two-core machine). 30 s covers
+// both and stays well inside the time a session's end gives a program (systemd: 90 s).
 constexpr std::chrono::milliseconds SaveLockWait{30000};
 // A save whose file another program replaced meanwhile reads it again and repeats its
 // changes; each repetition means that other one saved, so a few are plenty.

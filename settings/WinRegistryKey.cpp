@@ -117,15 +117,14 @@ const RegValue* WinRegistryKey::stored(const std::string& name) {
 void WinRegistryKey::store(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
     // A key opened for reading only would refuse the write itself; asking first gives the same
     // error without a round trip.
-    if (key_ == nullptr || !full_ ||
-        RegSetValueExW(key_, wide(name).c_str(), 0, static_cast<DWORD>(type), data.data(),
-                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
+    if (!full_ || RegSetValueExW(key_, wide(name).c_str(), 0, static_cast<DWORD>(type), data.data(),
+                                 static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
         throw failedToSetData(name);
     }
 }
 
 bool WinRegistryKey::deleteValue(const std::string& name) {
-    return key_ != nullptr && full_ && RegDeleteValueW(key_, wide(name).c_str()) == ERROR_SUCCESS;
+    return full_ && RegDeleteValueW(key_, wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 void WinRegistryKey::closeKey() {
