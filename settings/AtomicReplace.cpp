@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <charconv>
 #include <csignal>
 #include <string_view>
 
@@ -21,15 +21,13 @@ namespace {
 FileDescriptor createBeside(const std::string& path, std::string& created) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        created = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-                  "-" + std::to_string(stamp % 1000000);
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        created = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        FileDescriptor file(::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (file.get() >= 0) {
             // Held while the file is written, so that a clean-up never takes it for one that a
             // stopped save left behind.
-            static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
-            return FileDescriptor(fd);
+            static_cast<void>(::flock(file.get(), LOCK_EX | LOCK_NB));
+            return file;
         }
         if (errno != EEXIST) {
             failWith(errno);
@@ -91,35 +89,13 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
     flushFolder(folderOf(path));
 }
 
-namespace {
-
-// The process id in a temporary file's name "<file>.new-<pid>-...", or 0.
-pid_t ownerOf(std::string_view rest) {
-    pid_t pid = 0;
-    std::size_t digits = 0;
-    for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
-        if (pid > 100000000) {
-            return 0;
-        }
-        pid = pid * 10 + (rest[digits] - '0');
-    }
-    return digits > 0 && digits < rest.size() && rest[digits] == '-' ? pid : 0;
-}
-
-bool isRunning(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-} // namespace
-
-int removeStaleTemporaries(const std::string& path) {
+void removeStaleTemporaries(const std::string& path) {
     const std::string folder = folderOf(path);
     const std::string prefix = path.substr(path.rfind('/') + 1) + ".new-";
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        return 0;
+        return;
     }
-    int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (!name.starts_with(prefix)) {
@@ -128,8 +104,11 @@ int removeStaleTemporaries(const std::string& path) {
         // A save of another program that is still running may be between creating its file and
         // locking it: only files of programs that ended (or of this one, which saves nothing
         // while it cleans up) are candidates.
-        const pid_t owner = ownerOf(name.substr(prefix.size()));
-        if (owner <= 0 || (owner != ::getpid() && isRunning(owner))) {
+        const std::string_view rest = name.substr(prefix.size()); // "<pid>-..."
+        pid_t owner = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
+        if (error != std::errc() || end == rest.data() + rest.size() || *end != '-' || owner <= 0 ||
+            (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH))) {
             continue;
         }
         const std::string candidate = folder + "/" + std::string(name);
@@ -139,10 +118,9 @@ int removeStaleTemporaries(const std::string& path) {
             continue;
         }
         // A save that is writing holds its file locked.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && ::unlink(candidate.c_str()) == 0) {
-            ++removed;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(candidate.c_str());
         }
     }
     ::closedir(dir);
-    return removed;
 }

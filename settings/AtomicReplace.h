@@ -29,5 +29,5 @@ void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes
                  const FileStamp& expected);
 
 // Removes the temporary files that writeBeside(path) left behind when it was stopped part way:
-// those that no save still running owns. Errors are ignored; returns how many were removed.
-int removeStaleTemporaries(const std::string& path);
+// those that no save still running owns. Errors are ignored.
+void removeStaleTemporaries(const std::string& path);

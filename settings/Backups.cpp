@@ -29,17 +29,6 @@ void rotateBackups(const std::string& backup) {
     }
 }
 
-// The whole of a regular file; empty when it cannot be read.
-std::vector<std::uint8_t> contentsOf(const std::string& path, std::uint64_t maxBytes) {
-    std::vector<std::uint8_t> bytes;
-    try {
-        readWholeFile(path, bytes, maxBytes);
-    } catch (const FileError&) {
-        bytes.clear();
-    }
-    return bytes;
-}
-
 } // namespace
 
 void keepCopy(const std::string& target, std::uint64_t maxBytes) {
@@ -48,8 +37,13 @@ void keepCopy(const std::string& target, std::uint64_t maxBytes) {
         return; // nothing to keep
     }
     const std::string backup = target + ".bak";
-    if (contentsOf(backup, maxBytes) == bytes) {
-        return; // kept already
+    std::vector<std::uint8_t> newest;
+    try {
+        if (readWholeFile(backup, newest, maxBytes) && newest == bytes) {
+            return; // kept already
+        }
+    } catch (const FileError&) {
+        // A backup that cannot be read is rotated like any other.
     }
     const std::string written = writeBeside(backup, bytes);
     try {

@@ -16,10 +16,9 @@
 
 bool FileLock::acquire(const std::string& lockPath, std::chrono::milliseconds wait) {
     release();
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + wait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     auto pause = std::chrono::milliseconds(1);
-    for (int movedAside = 0;;) {
+    for (int movedAside = 0; movedAside <= 3;) {
         // Not a lock file of ours (a folder, a link, a FIFO, a device): never opened, since
         // opening a device can act on it. A link is removed, anything else kept under another
         // name, a few times at most should someone keep putting things there.
@@ -28,30 +27,24 @@ bool FileLock::acquire(const std::string& lockPath, std::chrono::milliseconds wa
             const int moved = S_ISLNK(there.st_mode)
                                   ? ::unlink(lockPath.c_str())
                                   : ::rename(lockPath.c_str(), freeNameBeside(lockPath).c_str());
-            if (movedAside++ >= 3 || (moved != 0 && errno != ENOENT)) {
+            if (moved != 0 && errno != ENOENT) {
                 return false;
             }
+            ++movedAside;
             continue;
         }
-        const int fd =
+        FileDescriptor file(
             ::open(lockPath.c_str(),
-                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if ((errno == ELOOP || errno == EISDIR || errno == EEXIST) && movedAside < 3) {
-                continue; // put there after the look above
-            }
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        if (file.get() < 0 && errno != ELOOP && errno != EISDIR && errno != EEXIST) {
             return false;
         }
         struct stat mine {};
-        if (::fstat(fd, &mine) != 0 || !S_ISREG(mine.st_mode)) {
-            ::close(fd);
-            if (movedAside++ >= 3) {
-                return false;
-            }
+        if (file.get() < 0 || ::fstat(file.get(), &mine) != 0 || !S_ISREG(mine.st_mode)) {
+            ++movedAside; // put there after the look above
             continue;
         }
-        FileDescriptor file(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
             // The holder before may have removed the file after this one opened it: the lock
             // counts only on the file that still has the name.
             struct stat named {};
@@ -63,15 +56,14 @@ bool FileLock::acquire(const std::string& lockPath, std::chrono::milliseconds wa
             }
             continue;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return false;
-        }
-        if (Clock::now() >= deadline) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
+    return false;
 }
 
 void FileLock::release() {

@@ -11,11 +11,13 @@
 
 namespace {
 
-[[noreturn]] void notRegular(const struct stat& info) {
+void mustBeRegular(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) {
-        throw NotRegularFile(systemMessage(EISDIR));
+        throw FileRefused(systemMessage(EISDIR), false);
     }
-    throw NotRegularFile("not a regular file");
+    if (!S_ISREG(info.st_mode)) {
+        throw FileRefused("not a regular file", false);
+    }
 }
 
 } // namespace
@@ -23,21 +25,21 @@ namespace {
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                    std::uint64_t maxBytes, FileStamp* stamp) {
     bytes.clear();
-    if (stamp != nullptr) {
-        *stamp = {};
-    }
     // Looked at before it is opened: opening a device can act on it, and a FIFO blocks.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        notRegular(info);
+    if (::stat(path.c_str(), &info) == 0) {
+        mustBeRegular(info);
     }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) {
-            return false;
+    if (file.get() < 0 && errno == ENOENT) {
+        if (stamp != nullptr) {
+            *stamp = {};
         }
+        return false;
+    }
+    if (file.get() < 0) {
         if (errno == EACCES || errno == EPERM) {
-            throw FileNotReadable(systemMessage(errno));
+            throw FileRefused(systemMessage(errno), true);
         }
         failWith(errno);
     }
@@ -45,44 +47,26 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes,
     if (::fstat(file.get(), &info) != 0) {
         failWith(errno);
     }
-    if (!S_ISREG(info.st_mode)) {
-        notRegular(info);
-    }
-    const auto tooLarge = [&] {
-        std::vector<std::uint8_t>().swap(bytes);
-        throw FileTooLarge("the file is larger than " + sizeInWords(maxBytes));
-    };
+    mustBeRegular(info);
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        tooLarge();
+        throw FileRefused("the file is larger than " + sizeInWords(maxBytes), true);
     }
     if (stamp != nullptr) {
         *stamp = stampOf(file.get());
     }
-    // One byte more than its size, to find its end; a file that grows while it is read is held
-    // to the same limit.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    // The size looked at: what another program appends meanwhile changes the file's stamp, so a
+    // save finds the file changed and reads it again.
+    bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            if (done > maxBytes) {
-                tooLarge();
-            }
-            bytes.resize(done + done / 2 + 4096);
-        }
+    while (done < bytes.size()) {
         const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            failWith(errno);
-        }
         if (n == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
-    }
-    if (done > maxBytes) {
-        tooLarge();
+        if (n < 0 && errno != EINTR) {
+            failWith(errno);
+        }
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
     bytes.resize(done);
     return true;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 void failWith(int error) {
     throw FileError(systemMessage(error));
@@ -104,31 +105,19 @@ void makeFolders(const std::string& folder) {
 }
 
 std::string resolveLinks(const std::string& path) {
-    // As the system itself allows (SYMLOOP_MAX on Linux).
-    constexpr int MaxLinks = 40;
-    std::string current = path;
-    for (int hops = 0; hops <= MaxLinks; ++hops) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    // As many links as the system itself follows (SYMLOOP_MAX on Linux).
+    for (int hops = 0; hops <= 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
             return current;
         }
-        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1,
-                           '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n < 0) {
-            failWith(errno);
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            failWith(error.value());
         }
-        target.resize(static_cast<std::size_t>(n));
-        if (target.empty()) {
-            failWith(ENOENT);
-        }
-        if (target.front() != '/') {
-            const std::size_t slash = current.rfind('/');
-            if (slash != std::string::npos) {
-                target = current.substr(0, slash + 1) + target;
-            }
-        }
-        current = target;
+        current = target.is_absolute() ? target : current.parent_path() / target;
     }
     failWith(ELOOP);
 }

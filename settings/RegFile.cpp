@@ -6,6 +6,7 @@
 #include "settings/RegText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -17,49 +18,29 @@ constexpr std::uint32_t TypeDword = static_cast<std::uint32_t>(RegType::Dword);
 // regedit folds hex data so that no line is longer than this.
 constexpr std::size_t FoldWidth = 80;
 
+// The number of the line that the text's offset is on.
+std::size_t lineAt(const auto& text, std::size_t offset) {
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
 // UTF-16LE text after its byte-order mark, as UTF-8.
 std::string utf8OfUtf16(std::span<const std::uint8_t> bytes) {
-    std::size_t line = 1;
-    const auto unitAt = [&](std::size_t i) {
-        return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    };
+    const std::u16string units = utf16FromLeBytes(bytes);
     if (bytes.size() % 2 != 0) {
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            line += unitAt(i) == u'\n' ? 1 : 0;
-        }
-        throw RegFileError(line, "the UTF-16 text ends in half a character");
+        throw RegFileError(lineAt(units, units.size()), "the UTF-16 text ends in half a character");
     }
-    std::string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        const char16_t unit = unitAt(i);
-        if (isHighSurrogate(unit) && i + 2 < bytes.size() && isLowSurrogate(unitAt(i + 2))) {
-            appendUtf8(text, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                 (static_cast<char32_t>(unitAt(i + 2)) - 0xDC00));
-            i += 2;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            throw RegFileError(line, "invalid UTF-16 text");
-        } else {
-            line += unit == u'\n' ? 1 : 0;
-            appendUtf8(text, unit);
-        }
+    if (const std::size_t bad = invalidUtf16At(units); bad < units.size()) {
+        throw RegFileError(lineAt(units, bad), "invalid UTF-16 text");
     }
-    return text;
+    return utf8FromUtf16(units);
 }
 
 // Faults of the text itself are reported before any of its lines is parsed, so that the first
 // such line is the one named, wherever other faults are: the encoding first, then carriage
 // returns and zero characters.
 void checkText(std::string_view text, bool utf8) {
-    if (utf8 && !isValidUtf8(text)) {
-        std::size_t line = 1;
-        for (std::size_t start = 0;; ++line) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            if (!isValidUtf8(text.substr(start, end - start))) {
-                throw RegFileError(line, "invalid UTF-8 text");
-            }
-            start = end + 1;
-        }
+    if (const std::size_t bad = utf8 ? invalidUtf8At(text) : text.size(); bad < text.size()) {
+        throw RegFileError(lineAt(text, bad), "invalid UTF-8 text");
     }
     std::size_t line = 1;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -74,57 +55,34 @@ void checkText(std::string_view text, bool utf8) {
     }
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
+// Without blanks at either end; read in place, since hex data asks this of every byte.
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front())) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && isSpace(s.back())) {
+    while (!s.empty() && blank(s.back())) {
         s.remove_suffix(1);
     }
     return s;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// 1 to 8 hex digits as a 32-bit number; false for anything else.
+// 1 to 8 hex digits, and nothing else, as a number.
 bool parseHex32(std::string_view digits, std::uint32_t& out) {
-    if (digits.empty() || digits.size() > 8) {
-        return false;
-    }
-    out = 0;
-    for (const char c : digits) {
-        const int d = hexDigit(c);
-        if (d < 0) {
-            return false;
-        }
-        out = (out << 4) | static_cast<std::uint32_t>(d);
-    }
-    return true;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, out, 16);
+    return !digits.empty() && digits.size() <= 8 && error == std::errc() && stop == end;
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-               };
-               return lower(a) == lower(b);
-           });
+// A hex digit's value, or -1; hex data has millions of them, each read in place.
+int hexDigit(char c) {
+    const char lower = static_cast<char>(c | 0x20);
+    return c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// A prefix of the value's data, which regedit reads in either case.
+bool startsWithNoCase(std::string_view data, std::string_view prefix) {
+    return sameRegName(data.substr(0, prefix.size()), prefix);
 }
 
 class Parser {
@@ -137,7 +95,10 @@ public:
             line_ = 1;
             fail("expected the header '" + std::string(RegFile::Header) + "'");
         }
+        // As an import does it: a key or value named again is the same one, at the place it
+        // first had; the later data of a value wins.
         RegFile file;
+        RegKey* key = nullptr;
         std::string_view raw;
         while (nextLine(raw)) {
             const std::string_view line = trimmed(raw);
@@ -145,12 +106,16 @@ public:
                 continue;
             }
             if (line.front() == '[') {
-                file.keys.add(RegKey{std::string(keyName(line)), {}});
+                const std::string_view name = keyName(line);
+                key = file.keys.find(name);
+                if (key == nullptr) {
+                    key = &file.keys.add(RegKey{std::string(name), {}});
+                }
             } else if (line.front() == '"' || line.front() == '@') {
-                if (file.keys.empty()) {
+                if (key == nullptr) {
                     fail("a value before the first key line");
                 }
-                file.keys[file.keys.size() - 1].values.add(valueLine(line));
+                key->set(valueLine(line));
             } else {
                 fail("expected a key line '[...]', a value line or a comment");
             }
@@ -321,7 +286,7 @@ bool quotableText(const RegValue& value, std::string& text) {
             return false;
         }
     }
-    if (!isValidUtf16(units)) {
+    if (invalidUtf16At(units) < units.size()) {
         return false;
     }
     text = utf8FromUtf16(units);
@@ -354,24 +319,16 @@ void appendValue(std::string& out, const RegValue& value) {
     }
     out += '=';
     std::string text;
+    char form[20];
     if (value.type == TypeDword && value.data.size() == 4) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08x",
-                      static_cast<unsigned>(value.data[0] | (value.data[1] << 8) |
-                                            (value.data[2] << 16) |
-                                            (static_cast<std::uint32_t>(value.data[3]) << 24)));
-        out += "dword:";
-        out += digits;
+        std::snprintf(form, sizeof form, "dword:%08x",
+                      static_cast<unsigned>(readIntegerOf(value.name, &value)));
+        out += form;
     } else if (quotableText(value, text)) {
         appendQuoted(out, text);
     } else {
-        if (value.type == TypeBinary) {
-            out += "hex:";
-        } else {
-            char type[20];
-            std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-            out += type;
-        }
+        std::snprintf(form, sizeof form, "hex(%x):", static_cast<unsigned>(value.type));
+        out += value.type == TypeBinary ? "hex:" : form;
         appendHex(out, lineStart, value.data);
     }
     out += "\r\n";
@@ -417,47 +374,23 @@ RegFile RegFile::parse(std::span<const std::uint8_t> bytes) {
         text.remove_prefix(3);
     }
     checkText(text, !utf16);
-    RegFile file = Parser(text).parse();
-    // As an import does it: a key or value named again is the same one, at the place it first
-    // had; a key's values are added to it in turn, and the later data of a value wins.
-    file.keys.mergeRepeats([](RegKey& first, RegKey& later) {
-        for (std::size_t at = 0; at < later.values.size(); ++at) {
-            first.values.add(std::move(later.values[at]));
-        }
-    });
-    for (std::size_t at = 0; at < file.keys.size(); ++at) {
-        file.keys[at].values.mergeRepeats([](RegValue& first, RegValue& later) {
-            first.type = later.type;
-            first.data = std::move(later.data);
-        });
-    }
-    return file;
-}
-
-std::string RegFile::headerText() {
-    return std::string(Header) + "\r\n\r\n";
-}
-
-void RegFile::appendKey(std::string& text, const RegKey& key) {
-    text += '[';
-    text += key.name;
-    text += "]\r\n";
-    for (const RegValue& value : key.values) {
-        appendValue(text, value);
-    }
-    text += "\r\n";
+    return Parser(text).parse();
 }
 
 std::string RegFile::text() const {
-    std::string text = headerText();
+    std::string text = std::string(Header) + "\r\n\r\n";
     for (const RegKey& key : keys) {
-        appendKey(text, key);
+        text += '[' + key.name + "]\r\n";
+        for (const RegValue& value : key.values) {
+            appendValue(text, value);
+        }
+        text += "\r\n";
     }
     return text;
 }
 
 std::vector<std::uint8_t> RegFile::serialize() const {
-    return utf16leFromUtf8(text(), true);
+    return utf16leBytes(u"\uFEFF" + utf16FromUtf8(text()));
 }
 
 bool RegFile::holdsKey(std::string_view keyName) const {

@@ -55,10 +55,6 @@ struct RegFile {
     std::string text() const;
     // regedit's own form: that text in UTF-16LE after a byte-order mark.
     std::vector<std::uint8_t> serialize() const;
-    // A key's lines and the blank line after them, appended to a text that has the header.
-    static void appendKey(std::string& text, const RegKey& key);
-    // The header and the blank line after it.
-    static std::string headerText();
 
     RegKey* findKey(std::string_view keyName) { return keys.find(keyName); }
     // True when the key has a line of its own or one of its subkeys has, as in the registry,

@@ -9,48 +9,33 @@
 #include "settings/RegText.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-bool isAbsolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    return path;
-}
 
 // Where the file would be for a user with a home folder, for the message to one without.
 constexpr const char* HomelessPath = "~/.config/mnemora/settings.reg";
 
 } // namespace
 
-RegFileKey::RegFileKey(std::string filePath, std::uint64_t maxFileBytes)
-    : path_(std::move(filePath)), maxBytes_(maxFileBytes) {}
-
 std::string RegFileKey::pathFor(const char* xdgConfigHome, const char* home,
                                 const char* accountHome) {
-    std::string config;
-    if (isAbsolute(xdgConfigHome)) {
-        config = withoutTrailingSlashes(xdgConfigHome);
-    } else if (isAbsolute(home)) {
-        config = withoutTrailingSlashes(home) + "/.config";
-    } else if (isAbsolute(accountHome)) {
-        config = withoutTrailingSlashes(accountHome) + "/.config";
-    } else {
-        // Never a folder relative to wherever the program was started.
-        return {};
+    const auto absolute = [](const char* path) { return path != nullptr && path[0] == '/'; };
+    const char* base = absolute(xdgConfigHome) ? xdgConfigHome
+                       : absolute(home)        ? home
+                       : absolute(accountHome) ? accountHome
+                                               : nullptr;
+    if (base == nullptr) {
+        return {}; // never a folder relative to wherever the program was started
     }
-    return config + "/mnemora/settings.reg";
+    std::string config = base;
+    while (config.size() > 1 && config.back() == '/') {
+        config.pop_back();
+    }
+    return config + (base == xdgConfigHome ? "" : "/.config") + "/mnemora/settings.reg";
 }
 
 std::string RegFileKey::defaultPath() {
@@ -63,43 +48,30 @@ std::string RegFileKey::targetPath() const {
     try {
         return resolveLinks(path_);
     } catch (const FileError&) {
-        // A loop of links: reading it reports the loop.
-        return path_;
+        return path_; // a loop of links: reading it reports the loop
     }
 }
 
 bool RegFileKey::readFile() {
     file_ = RegFile();
-    moveAside_ = false;
-    notRegular_ = false;
+    moveAside_ = notRegular_ = false;
     stamp_ = stampOf(targetPath());
-    const auto fail = [this](const std::exception& e) {
-        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
-        return false;
-    };
     try {
         std::vector<std::uint8_t> bytes;
-        FileStamp read;
-        const bool exists = readWholeFile(path_, bytes, maxBytes_, &read);
-        stamp_ = read;
-        if (exists) {
+        if (readWholeFile(path_, bytes, maxBytes_, &stamp_)) {
             file_ = RegFile::parse(bytes);
         }
         return true;
-    } catch (const NotRegularFile& e) {
-        // Kept by moving the name itself aside: a link into /dev is moved, never its target.
-        moveAside_ = true;
-        notRegular_ = true;
-        return fail(e);
-    } catch (const FileTooLarge& e) {
-        // Too large to copy, or not readable to copy: moved aside whole.
-        moveAside_ = true;
-        return fail(e);
-    } catch (const FileNotReadable& e) {
-        moveAside_ = true;
-        return fail(e);
     } catch (const std::runtime_error& e) {
-        return fail(e);
+        // What cannot be copied (too large, not readable, no regular file) is kept by moving it
+        // aside whole; what is no regular file by moving the name itself, so that a link into
+        // /dev is moved, never its target.
+        if (const auto* refused = dynamic_cast<const FileRefused*>(&e)) {
+            moveAside_ = true;
+            notRegular_ = !refused->regular;
+        }
+        openError_ = "Cannot read settings from '" + path_ + "': " + e.what();
+        return false;
     }
 }
 
@@ -119,96 +91,52 @@ bool RegFileKey::lockStore(std::chrono::milliseconds wait, bool forWriting) {
     return lock_.acquire(target + ".lock", wait);
 }
 
-void RegFileKey::removeStaleTemporaries() {
+bool RegFileKey::open(const std::string& path, bool full, bool canCreate) {
+    closeKey();
+    openError_.clear();
+    if (full) {
+        readProblem_.clear();
+        saveNotice_.clear();
+    }
+    const std::string keyName = fullKeyName(path);
+    if (path_.empty()) {
+        if (full) {
+            openError_ =
+                std::string("Cannot save settings to '") + HomelessPath + "': no home folder";
+        }
+        return false;
+    }
     if (lock_.held()) {
+        // No save runs meanwhile, so what one left is of a save that was stopped. A set-aside
+        // copy is written under the file's own prefix.
         const std::string target = targetPath();
-        // A set-aside copy is written under the file's own prefix.
-        ::removeStaleTemporaries(target);
-        ::removeStaleTemporaries(target + ".bak");
+        removeStaleTemporaries(target);
+        removeStaleTemporaries(target + ".bak");
     }
-}
-
-bool RegFileKey::openKeyReadOnly(const std::string& path) {
-    closeKey();
-    openError_.clear();
-    keyName_ = fullKeyName(path);
-    if (path_.empty()) {
-        return false;
-    }
-    removeStaleTemporaries();
-    if (!readFile() || !file_.holdsKey(keyName_)) {
-        file_ = RegFile();
-        return false;
-    }
-    key_ = file_.findKey(keyName_);
-    if (key_ == nullptr) {
-        key_ = &file_.addKey(keyName_);
-    }
-    access_ = Access::ReadOnly;
-    return true;
-}
-
-bool RegFileKey::openKey(const std::string& path, bool canCreate) {
-    closeKey();
-    openError_.clear();
-    readProblem_.clear();
-    saveNotice_.clear();
-    keyName_ = fullKeyName(path);
-    if (path_.empty()) {
-        openError_ = std::string("Cannot save settings to '") + HomelessPath + "': no home folder";
-        return false;
-    }
-    removeStaleTemporaries();
     if (!readFile()) {
-        if (!canCreate) {
+        if (!full || !canCreate) {
             return false;
         }
         // Start afresh, and keep the file that could not be read beside the new one.
-        readProblem_ = openError_;
-        openError_.clear();
+        readProblem_ = std::exchange(openError_, {});
         backup_ = true;
     }
-    key_ = file_.findKey(keyName_);
+    key_ = file_.findKey(keyName);
+    // A key named only by its subkeys' lines exists already, as in the registry.
+    const bool exists = key_ != nullptr || file_.holdsKey(keyName);
+    if (!exists && !canCreate) {
+        file_ = RegFile();
+        return false;
+    }
     if (key_ == nullptr) {
-        // A key named only by its subkeys' lines exists already, as in the registry.
-        const bool exists = file_.holdsKey(keyName_);
-        if (!exists && !canCreate) {
-            file_ = RegFile();
-            return false;
-        }
-        key_ = &file_.addKey(keyName_);
+        key_ = &file_.addKey(keyName);
         changed_ = !exists;
     }
-    access_ = Access::Full;
+    access_ = full ? Access::Full : Access::ReadOnly;
     return true;
 }
 
-const RegValue* RegFileKey::find(const std::string& name) const {
-    return access_ == Access::Closed ? nullptr : key_->values.find(name);
-}
-
-bool RegFileKey::valueExists(const std::string& name) {
-    return find(name) != nullptr;
-}
-
-RegType RegFileKey::getDataType(const std::string& name) {
-    const RegValue* value = find(name);
-    return value ? static_cast<RegType>(value->type) : RegType::None;
-}
-
-std::int32_t RegFileKey::readInteger(const std::string& name) {
-    return readIntegerOf(name, find(name));
-}
-
-bool RegFileKey::readBool(const std::string& name) {
-    return readBoolOf(name, find(name));
-}
-
-std::string RegFileKey::readString(const std::string& name) {
-    return readStringOf(name, find(name));
-}
-
-void RegFileKey::write(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
+void RegFileKey::store(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
     if (access_ != Access::Full || !isWritableValueName(name)) {
         throw failedToSetData(name);
     }
@@ -218,27 +146,10 @@ void RegFileKey::write(const std::string& name, RegType type, std::vector<std::u
     }
 }
 
-void RegFileKey::writeInteger(const std::string& name, std::int32_t value) {
-    write(name, RegType::Dword, dwordData(value));
-}
-
-void RegFileKey::writeBool(const std::string& name, bool value) {
-    write(name, RegType::Dword, dwordData(value ? 1 : 0));
-}
-
-void RegFileKey::writeString(const std::string& name, const std::string& value) {
-    write(name, RegType::Sz, stringData(value));
-}
-
 bool RegFileKey::deleteValue(const std::string& name) {
-    if (access_ != Access::Full) {
-        return false;
-    }
-    if (!key_->values.remove(name)) {
-        return false;
-    }
-    changed_ = true;
-    return true;
+    const bool removed = access_ == Access::Full && key_->values.remove(name);
+    changed_ = changed_ || removed;
+    return removed;
 }
 
 void RegFileKey::closeKey() {
@@ -260,25 +171,25 @@ std::vector<std::uint8_t> RegFileKey::bytesWithinLimit(bool& whole) const {
     std::string text = file_.text();
     whole = fits(text);
     if (!whole) {
-        text = RegFile::headerText();
-        RegFile::appendKey(text, *key_);
-    }
-    if (!fits(text)) {
-        RegKey own{key_->name, {}};
-        for (const RegValue& value : key_->values) {
-            if (std::any_of(written_.begin(), written_.end(), [&](const std::string& name) {
-                    return sameRegName(name, value.name);
-                })) {
-                own.values.add(value);
+        RegFile own;
+        own.keys.add(*key_);
+        text = own.text();
+        if (!fits(text)) {
+            own.keys[0].values = {};
+            for (const RegValue& value : key_->values) {
+                if (std::any_of(written_.begin(), written_.end(), [&](const std::string& name) {
+                        return sameRegName(name, value.name);
+                    })) {
+                    own.keys[0].values.add(value);
+                }
+            }
+            text = own.text();
+            if (!fits(text)) {
+                return {};
             }
         }
-        text = RegFile::headerText();
-        RegFile::appendKey(text, own);
-        if (!fits(text)) {
-            return {};
-        }
     }
-    return utf16leFromUtf8(text, true);
+    return utf16leBytes(u"\uFEFF" + utf16FromUtf8(text));
 }
 
 void RegFileKey::save() {
@@ -298,6 +209,7 @@ void RegFileKey::save() {
         }
         FileStamp expected = stamp_;
         std::string copy;
+        const std::string kept = notRegular_ ? path_ : target;
         if (!whole) {
             // Only a file that was read can be too large to write again, so there is one here.
             try {
@@ -305,8 +217,7 @@ void RegFileKey::save() {
             } catch (const FileError& e) {
                 throw FileError(std::string("cannot set the old file aside: ") + e.what());
             }
-        } else if (backup_ && fileExists(notRegular_ ? path_ : target)) {
-            const std::string kept = notRegular_ ? path_ : target;
+        } else if (backup_ && fileExists(kept)) {
             try {
                 if (moveAside_) {
                     keepByMoving(kept);
@@ -326,11 +237,12 @@ void RegFileKey::save() {
                           "' without the rest of the file, which would make it larger than " +
                           sizeInWords(maxBytes_) + "; the file as it was is kept in '" + copy + "'";
         }
-    } catch (const FileChanged& e) {
-        file_ = RegFile();
-        throw StoreChanged("Cannot save settings to '" + path_ + "': " + e.what());
     } catch (const FileError& e) {
         file_ = RegFile();
-        throw RegistryError("Cannot save settings to '" + path_ + "': " + e.what());
+        const std::string text = "Cannot save settings to '" + path_ + "': " + e.what();
+        if (dynamic_cast<const FileChanged*>(&e) != nullptr) {
+            throw StoreChanged(text);
+        }
+        throw RegistryError(text);
     }
 }

@@ -7,7 +7,6 @@
 #include "settings/FileLock.h"
 #include "settings/FileSystem.h"
 #include "settings/RegFile.h"
-#include "settings/RegistryKey.h"
 
 #include <string>
 #include <vector>
@@ -44,14 +43,15 @@
 //
 // An empty file path stands for a user without a home folder: nothing is stored, opening for
 // reading finds no key, and opening for writing fails with "... no home folder".
-class RegFileKey : public RegistryKey {
+class RegFileKey : public RawValueKey {
 public:
     // A file above this size is not read: it is treated as unreadable.
     static constexpr std::uint64_t MaxFileBytes = 64u << 20;
 
-    // The product's key is RegFileKey(defaultPath()); tests reach the paths of a file too large
-    // with small files through a smaller limit.
-    explicit RegFileKey(std::string filePath, std::uint64_t maxFileBytes = MaxFileBytes);
+    // The product's key is RegFileKey(defaultPath(), MaxFileBytes); tests reach the paths of a
+    // file too large with small files through a smaller limit.
+    explicit RegFileKey(std::string filePath, std::uint64_t maxFileBytes = MaxFileBytes)
+        : path_(std::move(filePath)), maxBytes_(maxFileBytes) {}
 
     // $XDG_CONFIG_HOME/mnemora/settings.reg, with ~/.config when the variable is unset or not
     // an absolute path, the home folder being $HOME or else the account's; empty when there is
@@ -61,25 +61,11 @@ public:
     static std::string pathFor(const char* xdgConfigHome, const char* home,
                                const char* accountHome);
 
+    std::string openError() const override { return openError_; }
     std::string readProblem() const override { return readProblem_; }
     std::string saveNotice() const override { return saveNotice_; }
 
-    bool openKeyReadOnly(const std::string& path) override;
-    bool openKey(const std::string& path, bool canCreate) override;
-    std::string openError() const override { return openError_; }
-
-    bool valueExists(const std::string& name) override;
-    RegType getDataType(const std::string& name) override;
-
-    std::int32_t readInteger(const std::string& name) override;
-    bool readBool(const std::string& name) override;
-    std::string readString(const std::string& name) override;
-
-    void writeInteger(const std::string& name, std::int32_t value) override;
-    void writeBool(const std::string& name, bool value) override;
-    void writeString(const std::string& name, const std::string& value) override;
     bool deleteValue(const std::string& name) override;
-
     void keepBackup() override { backup_ = true; }
     void closeKey() override;
 
@@ -88,26 +74,28 @@ public:
     bool lockStore(std::chrono::milliseconds wait, bool forWriting) override;
     void unlockStore() override { lock_.release(); }
 
+protected:
+    bool open(const std::string& path, bool full, bool canCreate) override;
+    const RegValue* stored(const std::string& name) override {
+        return access_ == Access::Closed ? nullptr : key_->values.find(name);
+    }
+    void store(const std::string& name, RegType type, std::vector<std::uint8_t> data) override;
+
 private:
     enum class Access { Closed, ReadOnly, Full };
 
     // The file that is read and replaced: the path after following its links.
     std::string targetPath() const;
-
     // Reads the file into file_; false with openError_ set when it cannot.
     bool readFile();
-    void removeStaleTemporaries();
-    const RegValue* find(const std::string& name) const;
-    void write(const std::string& name, RegType type, std::vector<std::uint8_t> data);
     // The bytes to save within the limit (see above); whole tells whether they hold the whole
     // file. Empty when not even the values written through this opening fit.
     std::vector<std::uint8_t> bytesWithinLimit(bool& whole) const;
     void save();
 
     std::string path_;
-    std::uint64_t maxBytes_ = MaxFileBytes;
+    std::uint64_t maxBytes_;
     RegFile file_;
-    std::string keyName_;
     // The open key in file_, found once at the opening.
     RegKey* key_ = nullptr;
     // The names written through this opening: the values the game owns.

@@ -21,58 +21,41 @@ Decoded decodeUtf8(std::string_view text, std::size_t pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80) {
-        return {lead, 1};
+        return {lead, 1}; // most text, and checked byte by byte
     }
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
+    const std::size_t length = lead < 0xC2   ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    if (length == 0 || pos + length > text.size()) {
         return {0, 0};
     }
-    if (pos + length > text.size()) {
-        return {0, 0};
-    }
+    char32_t cp = lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0u) != 0x80u) {
             return {0, 0};
         }
         cp = (cp << 6) | (byte(i) & 0x3Fu);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    constexpr char32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < Shortest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
         return {0, 0};
     }
     return {cp, length};
 }
 
-// The UTF-16 code units of UTF-8 text, each handed to `unit` in order; a byte that starts no
-// valid sequence becomes U+FFFD.
-template <class Unit> void forEachUtf16Unit(std::string_view text, Unit unit) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        auto [cp, length] = decodeUtf8(text, pos);
-        if (length == 0) {
-            cp = Replacement;
-            length = 1;
-        }
-        if (cp >= 0x10000) {
-            unit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            unit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            unit(static_cast<char16_t>(cp));
-        }
-        pos += length;
-    }
+// The code point at pos; a byte that starts no valid sequence stands for U+FFFD.
+Decoded decodeOrReplace(std::string_view text, std::size_t pos) {
+    const Decoded decoded = decodeUtf8(text, pos);
+    return decoded.length == 0 ? Decoded{Replacement, 1} : decoded;
+}
+
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The capital of a letter in the scripts the registry's users here are likely to type.
@@ -123,18 +106,30 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool isHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    forEachUtf16Unit(text, [&](char16_t unit) { out += unit; });
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, length] = decodeOrReplace(text, pos);
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        pos += length;
+    }
     return out;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [cp, length] = decodeOrReplace(text, pos);
+        units += cp >= 0x10000 ? 2 : 1;
+        pos += length;
+    }
+    return units;
 }
 
 std::string utf8FromUtf16(std::u16string_view text) {
@@ -155,63 +150,43 @@ std::string utf8FromUtf16(std::u16string_view text) {
     return out;
 }
 
-bool isValidUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
+std::size_t invalidUtf8At(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
         const std::size_t length = decodeUtf8(text, pos).length;
         if (length == 0) {
-            return false;
+            return pos;
         }
         pos += length;
     }
-    return true;
+    return pos;
 }
 
-bool isValidUtf16(std::u16string_view text) {
+std::size_t invalidUtf16At(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             ++i;
         } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-            return false;
+            return i;
         }
     }
-    return true;
+    return text.size();
 }
 
-std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    if (bom) {
-        bytes.push_back(0xFF);
-        bytes.push_back(0xFE);
-    }
-    forEachUtf16Unit(text, [&](char16_t unit) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    });
-    return bytes;
-}
-
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    forEachUtf16Unit(text, [&](char16_t) { ++units; });
-    return units;
-}
-
+// Sized first and filled by index, so that the compiler makes one pass of wide moves of them.
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() * 2);
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    std::vector<std::uint8_t> bytes(text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
     }
     return bytes;
 }
 
 std::u16string utf16FromLeBytes(std::span<const std::uint8_t> bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     return text;
 }
@@ -220,21 +195,13 @@ std::string foldedRegName(std::string_view name) {
     std::string folded;
     folded.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
-        const char c = name[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            folded += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-            ++i;
-            continue;
-        }
         const Decoded d = decodeUtf8(name, i);
         if (d.length == 0) {
-            // Bytes that are no UTF-8 stay as they are.
-            folded += name[i];
-            ++i;
-            continue;
+            folded += name[i++]; // bytes that are no UTF-8 stay as they are
+        } else {
+            appendUtf8(folded, foldCase(d.cp));
+            i += d.length;
         }
-        appendUtf8(folded, foldCase(d.cp));
-        i += d.length;
     }
     return folded;
 }

@@ -14,20 +14,16 @@
 std::u16string utf16FromUtf8(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf8FromUtf16(std::u16string_view text);
+// How many UTF-16 code units utf16FromUtf8 makes of the text, without making them.
+std::size_t utf16Length(std::string_view text);
 
 // One code point appended as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
-bool isHighSurrogate(char16_t unit);
-bool isLowSurrogate(char16_t unit);
 
-bool isValidUtf8(std::string_view text);
-bool isValidUtf16(std::u16string_view text);
-
-// UTF-16 little-endian bytes of UTF-8 text, converted as utf16FromUtf8 does, after a byte-order
-// mark when bom is set; without the UTF-16 copy in between.
-std::vector<std::uint8_t> utf16leFromUtf8(std::string_view text, bool bom);
-// How many UTF-16 code units utf16FromUtf8 makes of the text.
-std::size_t utf16Length(std::string_view text);
+// Where the first invalid sequence (UTF-8) or unpaired surrogate (UTF-16) starts; size() when
+// there is none.
+std::size_t invalidUtf8At(std::string_view text);
+std::size_t invalidUtf16At(std::u16string_view text);
 
 // UTF-16 little-endian bytes; a trailing odd byte is no code unit and is dropped.
 std::vector<std::uint8_t> utf16leBytes(std::u16string_view text);

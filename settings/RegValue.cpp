@@ -26,9 +26,7 @@ std::vector<std::uint8_t> dwordData(std::int32_t value) {
 }
 
 std::vector<std::uint8_t> stringData(const std::string& text) {
-    std::vector<std::uint8_t> bytes = utf16leFromUtf8(text, false);
-    bytes.insert(bytes.end(), {0, 0});
-    return bytes;
+    return utf16leBytes(utf16FromUtf8(text) + u'\0');
 }
 
 std::size_t narrowDataSize(std::uint32_t type, std::span<const std::uint8_t> data) {
@@ -63,10 +61,6 @@ std::int32_t readIntegerOf(const std::string& name, const RegValue* value) {
         bits |= static_cast<std::uint32_t>(value->data[i]) << (8 * i);
     }
     return static_cast<std::int32_t>(bits);
-}
-
-bool readBoolOf(const std::string& name, const RegValue* value) {
-    return readIntegerOf(name, value) != 0;
 }
 
 std::string readStringOf(const std::string& name, const RegValue* value) {

@@ -18,10 +18,7 @@ enum class RegType : std::uint32_t {
     ExpandSz = 2,
     Binary = 3,
     Dword = 4,
-    DwordBigEndian = 5,
-    Link = 6,
     MultiSz = 7,
-    QWord = 11,
 };
 
 // An error of the key, with its text as the error box shows it ("Invalid data type for 'Sound'").
@@ -98,9 +95,7 @@ public:
     // at most `wait`; false when the lock cannot be had in that time, or the store cannot make
     // one (forWriting lets it create what the lock needs, such as the folder). Held until
     // unlockStore() or the key's end, across openings and closings of the key.
-    virtual bool lockStore(std::chrono::milliseconds wait, bool forWriting) {
-        static_cast<void>(wait);
-        static_cast<void>(forWriting);
+    virtual bool lockStore(std::chrono::milliseconds /*wait*/, bool /*forWriting*/) {
         return false;
     }
     virtual void unlockStore() {}

@@ -22,9 +22,9 @@ constexpr std::chrono::milliseconds LoadLockWait{2000};
 // How long a save waits for the saves before it. The window is hidden by then, so only the
 // process lingers. On a slow disk or a network home a flush can take a second; a save makes
 // two (three with a backup), so eight games closing together need up to 20 s for the last of
-// them, and a save that writes a file of nearly 64 MB holds the lock for about 6 s by itself
-// (1.5 million values, measured on a busy two-core machine). 30 s covers both and stays well
-// inside the time a session's end gives a program (systemd: 90 s).
+// them, and a save that writes a file of nearly 64 MB holds the lock for about 2 s by itself
+// (1.5 million values, flushed to disk, measured on a shared two-core machine). 30 s covers
+// both and stays well inside the time a session's end gives a program (systemd: 90 s).
 constexpr std::chrono::milliseconds SaveLockWait{30000};
 // A save whose file another program replaced meanwhile reads it again and repeats its
 // changes; each repetition means that other one saved, so a few are plenty.
@@ -83,12 +83,11 @@ void readStored(RegistryKey& key, StoredRead& read) {
 }
 
 // What is read stays in force even when a later value cannot be read.
-void applyStored(tMainForm& form, const StoredRead& read, int& speedRead) {
+void applyStored(tMainForm& form, const StoredRead& read) {
     if (read.sound)
         form.mSound->setChecked(*read.sound);
     if (read.soundDif)
         form.mSoundDif->setChecked(*read.soundDif);
-    speedRead = read.speed;
     if (read.keys)
         form.mKeys->setChecked(*read.keys);
     if (read.keysRead)
@@ -124,41 +123,17 @@ void writeStored(const tMainForm& form, const BestTable& table, RegistryKey& key
     }
 }
 
-// Ends the use of the key; an error of its own counts only when none came before it.
-void release(std::unique_ptr<RegistryKey>& key, std::exception_ptr& error) {
-    try {
-        key->closeKey();
-    } catch (...) {
-        if (!error)
-            error = std::current_exception();
-    }
-    key->unlockStore();
-    key.reset();
-}
-
 } // namespace
 
 void tMainForm::LoadSettings() {
-    for (int row = 1; row <= TopRows; ++row) {
-        TopNames[at(row)].clear();
-        TopScores[at(row)] = 0;
-    }
-    int speedRead = SpeedMedium;
-
+    StoredRead read; // an empty table and medium speed, until the key says otherwise
     std::exception_ptr error;
     if (std::unique_ptr<RegistryKey> key = makeKey(devices_)) {
         // Under the store's lock, opening also clears away what saves stopped part way left.
         key->lockStore(LoadLockWait, false);
-        StoredRead read;
         try {
             if (key->openKeyReadOnly(SettingsKeyPath)) {
-                try {
-                    readStored(*key, read);
-                } catch (...) {
-                    applyStored(*this, read, speedRead);
-                    throw;
-                }
-                applyStored(*this, read, speedRead);
+                readStored(*key, read);
             } else if (!key->openError().empty()) {
                 // A stored file that cannot be read is reported, never silently replaced.
                 throw RegistryError(key->openError());
@@ -167,8 +142,16 @@ void tMainForm::LoadSettings() {
             error = std::current_exception();
             settingsUnread_ = true;
         }
-        release(key, error);
+        // An error of closing counts only when none came before it.
+        try {
+            key->closeKey();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+        key->unlockStore();
     }
+    applyStored(*this, read);
     loadedNames_ = TopNames;
     loadedScores_ = TopScores;
     newResults_.clear();
@@ -177,7 +160,7 @@ void tMainForm::LoadSettings() {
     if (mSound->isChecked())
         OpenTone();
     showSoundState(mSound->isChecked());
-    checkSpeed(isSpeedLevel(speedRead) ? speedRead : SpeedMedium);
+    checkSpeed(isSpeedLevel(read.speed) ? read.speed : SpeedMedium);
 
     if (error)
         std::rethrow_exception(error);

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -58,57 +61,39 @@ WinRegistryKey::~WinRegistryKey() {
     unlockStore();
 }
 
-bool WinRegistryKey::openKeyReadOnly(const std::string& path) {
+bool WinRegistryKey::open(const std::string& path, bool full, bool canCreate) {
     closeKey();
     openError_.clear();
     const std::string subkey(subkeyOf(path));
+    const std::wstring name = wide(subkey);
+    const REGSAM access = full ? KEY_ALL_ACCESS : KEY_READ;
     HKEY key = nullptr;
     const LSTATUS status =
-        RegOpenKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, KEY_READ, &key);
-    if (status != ERROR_SUCCESS) {
-        if (!isMissingKey(status)) {
-            openError_ = "Cannot read settings from '" + fullKeyName(subkey) +
-                         "': " + windowsErrorText(static_cast<unsigned long>(status));
-        }
-        return false;
-    }
-    key_ = key;
-    subkey_ = subkey;
-    access_ = Access::ReadOnly;
-    return true;
-}
-
-bool WinRegistryKey::openKey(const std::string& path, bool canCreate) {
-    closeKey();
-    openError_.clear();
-    const std::string subkey(subkeyOf(path));
-    HKEY key = nullptr;
-    const LSTATUS status =
-        canCreate ? RegCreateKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, nullptr,
-                                    REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                  : RegOpenKeyExW(HKEY_CURRENT_USER, wide(subkey).c_str(), 0, KEY_ALL_ACCESS, &key);
+        canCreate ? RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr,
+                                    REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr)
+                  : RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, access, &key);
     if (status != ERROR_SUCCESS) {
         if (canCreate || !isMissingKey(status)) {
-            openError_ = "Cannot save settings to '" + fullKeyName(subkey) +
-                         "': " + windowsErrorText(static_cast<unsigned long>(status));
+            openError_ =
+                std::string(full ? "Cannot save settings to '" : "Cannot read settings from '") +
+                fullKeyName(subkey) + "': " + windowsErrorText(static_cast<unsigned long>(status));
         }
         return false;
     }
     key_ = key;
     subkey_ = subkey;
-    access_ = Access::Full;
+    full_ = full;
     return true;
 }
 
-std::optional<RegValue> WinRegistryKey::query(const std::string& name) const {
-    if (key_ == nullptr) {
-        return std::nullopt;
-    }
+const RegValue* WinRegistryKey::stored(const std::string& name) {
+    queried_.reset();
     const std::wstring wideName = wide(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
-        return std::nullopt;
+    if (key_ == nullptr ||
+        RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+        return nullptr;
     }
     // The buffer is never empty, so that a value that grew since it was measured reports
     // ERROR_MORE_DATA instead of only its new size.
@@ -122,62 +107,24 @@ std::optional<RegValue> WinRegistryKey::query(const std::string& name) const {
             continue;
         }
         if (status != ERROR_SUCCESS) {
-            return std::nullopt;
+            return nullptr;
         }
         data.resize(got);
-        return RegValue{name, type, std::move(data)};
+        return &queried_.emplace(RegValue{name, type, std::move(data)});
     }
 }
 
-bool WinRegistryKey::valueExists(const std::string& name) {
-    return query(name).has_value();
-}
-
-RegType WinRegistryKey::getDataType(const std::string& name) {
-    const std::optional<RegValue> value = query(name);
-    return value ? static_cast<RegType>(value->type) : RegType::None;
-}
-
-std::int32_t WinRegistryKey::readInteger(const std::string& name) {
-    const std::optional<RegValue> value = query(name);
-    return readIntegerOf(name, value ? &*value : nullptr);
-}
-
-bool WinRegistryKey::readBool(const std::string& name) {
-    const std::optional<RegValue> value = query(name);
-    return readBoolOf(name, value ? &*value : nullptr);
-}
-
-std::string WinRegistryKey::readString(const std::string& name) {
-    const std::optional<RegValue> value = query(name);
-    return readStringOf(name, value ? &*value : nullptr);
-}
-
-void WinRegistryKey::write(const std::string& name, RegType type,
-                           const std::vector<std::uint8_t>& data) {
+void WinRegistryKey::store(const std::string& name, RegType type, std::vector<std::uint8_t> data) {
     // A key opened for reading only would refuse the write itself; asking first gives the same
     // error without a round trip.
-    if (access_ != Access::Full ||
-        RegSetValueExW(key_, wide(name).c_str(), 0, static_cast<DWORD>(type), data.data(),
-                       static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
+    if (!full_ || RegSetValueExW(key_, wide(name).c_str(), 0, static_cast<DWORD>(type), data.data(),
+                                 static_cast<DWORD>(data.size())) != ERROR_SUCCESS) {
         throw failedToSetData(name);
     }
 }
 
-void WinRegistryKey::writeInteger(const std::string& name, std::int32_t value) {
-    write(name, RegType::Dword, dwordData(value));
-}
-
-void WinRegistryKey::writeBool(const std::string& name, bool value) {
-    write(name, RegType::Dword, dwordData(value ? 1 : 0));
-}
-
-void WinRegistryKey::writeString(const std::string& name, const std::string& value) {
-    write(name, RegType::Sz, stringData(value));
-}
-
 bool WinRegistryKey::deleteValue(const std::string& name) {
-    return access_ == Access::Full && RegDeleteValueW(key_, wide(name).c_str()) == ERROR_SUCCESS;
+    return full_ && RegDeleteValueW(key_, wide(name).c_str()) == ERROR_SUCCESS;
 }
 
 void WinRegistryKey::closeKey() {
@@ -185,7 +132,7 @@ void WinRegistryKey::closeKey() {
         RegCloseKey(key_);
     }
     key_ = nullptr;
-    access_ = Access::Closed;
+    full_ = false;
 }
 
 namespace {
@@ -242,23 +189,8 @@ bool writeNewFile(const std::wstring& path, const std::vector<std::uint8_t>& byt
 
 // True when the file holds exactly these bytes.
 bool holdsTheSame(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileW(longForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    LARGE_INTEGER size{};
-    std::vector<std::uint8_t> stored;
-    bool same =
-        GetFileSizeEx(file, &size) && static_cast<std::uint64_t>(size.QuadPart) == bytes.size();
-    if (same) {
-        stored.resize(bytes.size());
-        DWORD got = 0;
-        same = ReadFile(file, stored.data(), static_cast<DWORD>(stored.size()), &got, nullptr) &&
-               got == stored.size() && stored == bytes;
-    }
-    CloseHandle(file);
-    return same;
+    std::ifstream in(std::filesystem::path(longForm(path)), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}) == bytes;
 }
 
 } // namespace
@@ -332,22 +264,19 @@ void WinRegistryKey::keepBackup() {
         fail(lastErrorText());
     }
     const auto nameOf = [&](int generation) {
-        return generation == 0 ? wideBackup : wideBackup + L"." + std::to_wstring(generation);
+        return generation < 0    ? written
+               : generation == 0 ? wideBackup
+                                 : wideBackup + L"." + std::to_wstring(generation);
     };
-    for (int generation = BackupCount - 2; generation >= 0; --generation) {
+    for (int generation = BackupCount - 2; generation >= -1; --generation) {
         if (!MoveFileExW(longForm(nameOf(generation)).c_str(),
-                         longForm(nameOf(generation + 1)).c_str(), MOVEFILE_REPLACE_EXISTING) &&
-            GetLastError() != ERROR_FILE_NOT_FOUND) {
+                         longForm(nameOf(generation + 1)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
+            (generation < 0 || GetLastError() != ERROR_FILE_NOT_FOUND)) {
             const std::string reason = lastErrorText();
             DeleteFileW(longForm(written).c_str());
             fail(reason);
         }
-    }
-    if (!MoveFileExW(longForm(written).c_str(), longForm(wideBackup).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const std::string reason = lastErrorText();
-        DeleteFileW(longForm(written).c_str());
-        fail(reason);
     }
 }
 

@@ -27,29 +27,15 @@ struct HKEY__;
 // "Cannot save settings to 'HKEY_CURRENT_USER\<path>': <reason>" for openKey(), the reason being
 // the system's English text for the error code, or "Windows error <code>" where the system has
 // no English text.
-class WinRegistryKey : public RegistryKey {
+class WinRegistryKey : public RawValueKey {
 public:
     WinRegistryKey() = default;
     ~WinRegistryKey() override;
     WinRegistryKey(const WinRegistryKey&) = delete;
     WinRegistryKey& operator=(const WinRegistryKey&) = delete;
 
-    bool openKeyReadOnly(const std::string& path) override;
-    bool openKey(const std::string& path, bool canCreate) override;
     std::string openError() const override { return openError_; }
-
-    bool valueExists(const std::string& name) override;
-    RegType getDataType(const std::string& name) override;
-
-    std::int32_t readInteger(const std::string& name) override;
-    bool readBool(const std::string& name) override;
-    std::string readString(const std::string& name) override;
-
-    void writeInteger(const std::string& name, std::int32_t value) override;
-    void writeBool(const std::string& name, bool value) override;
-    void writeString(const std::string& name, const std::string& value) override;
     bool deleteValue(const std::string& name) override;
-
     void closeKey() override;
 
     void keepBackup() override;
@@ -59,18 +45,19 @@ public:
     // Where keepBackup() writes: %LOCALAPPDATA%\Mnemora\settings.reg.bak, in UTF-8.
     static std::string backupPath();
 
+protected:
+    bool open(const std::string& path, bool full, bool canCreate) override;
+    const RegValue* stored(const std::string& name) override;
+    void store(const std::string& name, RegType type, std::vector<std::uint8_t> data) override;
+
 private:
-    enum class Access { Closed, ReadOnly, Full };
-
-    // The value as stored, raw type and bytes; nullopt when it cannot be read, absent or not.
-    std::optional<RegValue> query(const std::string& name) const;
-    void write(const std::string& name, RegType type, const std::vector<std::uint8_t>& data);
-
     HKEY__* key_ = nullptr;
     std::string subkey_;
+    bool full_ = false;
     void* mutex_ = nullptr; // a HANDLE while the lock is held
-    Access access_ = Access::Closed;
     std::string openError_;
+    // The value stored() read last.
+    std::optional<RegValue> queried_;
 };
 
 // The system's English text for an error code, as the open errors give it: "Access is denied."

@@ -55,8 +55,11 @@ void writeManyValues(const std::string& path) {
     RegFile file;
     RegKey& key = file.addKey(GameKey);
     addSettings(key);
+    // Appended rather than "Extra" + std::to_string(i), which GCC 12 at -O3 takes for an
+    // overlapping copy (-Wrestrict).
+    const auto numbered = [](std::string text, int i) { return text += std::to_string(i); };
     for (int i = 0; i < 20000; ++i) {
-        key.values.add({"Extra" + std::to_string(i), 1, stringData("v" + std::to_string(i))});
+        key.values.add({numbered("Extra", i), 1, stringData(numbered("v", i))});
     }
     writeBytes(path, file.serialize());
 }

@@ -103,14 +103,17 @@ TEST_F(RegistryKeyContract, writesStoreDwordsAndStringsAsTheRegistryDoes) {
 
 TEST_F(RegistryKeyContract, integerExtremesSurviveTheRoundTrip) {
     const std::int32_t numbers[] = {INT32_MIN, -1, 0, 1, INT32_MAX};
+    // Appended rather than "N" + std::to_string(n), which GCC 12 at -O3 takes for an
+    // overlapping copy (-Wrestrict).
+    const auto name = [](std::int32_t n) { return std::string("N").append(std::to_string(n)); };
     auto key = openForWriting();
     for (const std::int32_t n : numbers) {
-        key->writeInteger("N" + std::to_string(n), n);
+        key->writeInteger(name(n), n);
     }
     key->closeKey();
     key = openForReading();
     for (const std::int32_t n : numbers) {
-        EXPECT_EQ(key->readInteger("N" + std::to_string(n)), n);
+        EXPECT_EQ(key->readInteger(name(n)), n);
     }
     key->closeKey();
 }
