@@ -182,7 +182,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral(MNEMORA_APP_ID));
     substituteMissingFaces();
     // A held control key presses its pad again and again and is judged once, at its key-up.
-    requestDetectableAutoRepeat();
+    // Asked once the first frame is out: the request waits for the X server's answer, and no key
+    // can reach a window that is not shown yet.
+    afterFirstFrame(this, [] { requestDetectableAutoRepeat(); });
 }
 
 void afterFirstFrame(QObject* context, std::function<void()> fn) {

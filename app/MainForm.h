@@ -173,6 +173,9 @@ public:
     // Best results (results/).
     void RecordResult(int score);
     void mTopClick();
+    // From here on, a result or the menu that finds TopForm unset makes the results window
+    // (owned by this window) and sets TopForm: the entry's way, so that the start makes none.
+    void makeResultsWindowOnFirstUse();
 
     // Settings store (settings/).
     void LoadSettings();
@@ -208,6 +211,9 @@ private:
     // Set when loading stopped at an error or met an unreadable store: the next save keeps the
     // stored data as it was before replacing it.
     bool settingsUnread_ = false;
+    bool makesResultsWindow_ = false; // see makeResultsWindowOnFirstUse()
+    // TopForm, made first where this window makes it; null when there is none.
+    tTopForm* resultsWindow();
     // The table as loading found it in the store, and the results that entered it since, in
     // their order: when another game saved in between, the save replays them onto the table as
     // stored by then instead of writing over that game's results.

@@ -5,7 +5,6 @@
 #include "app/ExitSave.h"
 #include "app/MainForm.h"
 #include "app/ShutdownSignals.h"
-#include "results/TopForm.h"
 
 #include <cstdio>
 #include <cstring>
@@ -143,10 +142,10 @@ int main(int argc, char** argv) {
 
     tMainForm mainForm;
     MainForm = &mainForm;
-    // Created after the main window and hidden until a result or the menu shows it; the main
-    // window owns it. Nothing can show it before the event loop runs, so it is made once the
-    // main window's first frame is out: making it loads a face that the first frame does not draw.
-    afterFirstFrame(&mainForm, [&mainForm] { TopForm = new tTopForm(&mainForm); });
+    // The results window is made when a result or the menu first shows it, owned by the main
+    // window: most starts never show it, and making it loads a face and takes memory that the
+    // game's window does not need.
+    mainForm.makeResultsWindowOnFirstUse();
     // Whatever else ends the event loop still saves the settings.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, [] { closeFromOutside(); });
 

@@ -28,12 +28,30 @@ void tMainForm::RecordResult(int score) {
     newResults_.emplace_back(LastName, score);
 
     // A window asked to close while the name box was up keeps the result but shows no more.
-    if (CloseRequested || !TopForm)
+    if (CloseRequested)
         return;
-    TopForm->ShowResults(rank);
+    if (tTopForm* top = resultsWindow())
+        top->ShowResults(rank);
 }
 
 void tMainForm::mTopClick() {
-    if (TopForm)
-        TopForm->ShowResults(0);
+    if (tTopForm* top = resultsWindow())
+        top->ShowResults(0);
+}
+
+void tMainForm::makeResultsWindowOnFirstUse() {
+    makesResultsWindow_ = true;
+}
+
+tTopForm* tMainForm::resultsWindow() {
+    if (TopForm || !makesResultsWindow_)
+        return TopForm;
+    auto* made = new tTopForm(this);
+    TopForm = made;
+    // Goes with this window; a pointer left behind would name a window that is gone.
+    connect(made, &QObject::destroyed, [made] {
+        if (TopForm == made)
+            TopForm = nullptr;
+    });
+    return made;
 }

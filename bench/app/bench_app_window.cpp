@@ -7,7 +7,6 @@
 #include "app/ExitSave.h"
 #include "app/MainForm.h"
 #include "app/ShutdownSignals.h"
-#include "results/TopForm.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -80,7 +79,7 @@ int main(int argc, char** argv) {
                      [] { closeFromOutside(); });
     tMainForm mainForm;
     MainForm = &mainForm;
-    afterFirstFrame(&mainForm, [&mainForm] { TopForm = new tTopForm(&mainForm); });
+    mainForm.makeResultsWindowOnFirstUse();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainForm, [] { closeFromOutside(); });
     new FirstFrameReporter(&mainForm);
     mainForm.show();

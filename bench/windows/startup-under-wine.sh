@@ -40,7 +40,7 @@ for _ in range(runs):
     samples["floor"].append(first_frame_ms(floor))
 g, f = statistics.median(samples["game"]), statistics.median(samples["floor"])
 print(f"first frame under Wine, {runs} runs each, medians: game {g:.1f} ms, "
-      f"floor {f:.1f} ms, ratio {g / f:.2f}")
+      f"floor {f:.1f} ms, ratio {g / f:.3f}")
 print("game  :", " ".join(f"{v:.0f}" for v in samples["game"]))
 print("floor :", " ".join(f"{v:.0f}" for v in samples["floor"]))
 PY
@@ -81,7 +81,7 @@ for _ in range(runs):
     samples["floor"].append(window_ms(floor))
 g, f = statistics.median(samples["game"]), statistics.median(samples["floor"])
 print(f"window on the X server under Wine, deployed mnemora.exe, {runs} runs each, medians: "
-      f"game {g:.1f} ms, floor {f:.1f} ms, ratio {g / f:.2f}")
+      f"game {g:.1f} ms, floor {f:.1f} ms, ratio {g / f:.3f}")
 print("game  :", " ".join(f"{v:.0f}" for v in samples["game"]))
 print("floor :", " ".join(f"{v:.0f}" for v in samples["floor"]))
 PY

@@ -32,6 +32,8 @@ private slots:
     void storedNamesShowOnOneLine();
     void closeRequestKeepsTheResultAndSkipsTheResultsWindow();
     void gamePlayedThroughTheMainWindowEntersTheTable();
+    void resultsWindowIsMadeOnFirstUse_data();
+    void resultsWindowIsMadeOnFirstUse();
 };
 
 namespace {
@@ -424,6 +426,59 @@ void BestResultsTest::gamePlayedThroughTheMainWindowEntersTheTable() {
     QCOMPARE(fromMenu.shown, 1);
     QCOMPARE(fromMenu.names, top.names);
     QCOMPARE(fromMenu.boldRows, QList<int>{});
+}
+
+void BestResultsTest::resultsWindowIsMadeOnFirstUse_data() {
+    QTest::addColumn<bool>("menuFirst");
+    QTest::newRow("a result first") << false;
+    QTest::newRow("the menu first") << true;
+}
+
+// The entry's way: no results window until a result or the menu shows it. Catches either of
+// them showing nothing then, a new window made at every showing, one not owned by the main
+// window, and TopForm left naming a window that is gone.
+void BestResultsTest::resultsWindowIsMadeOnFirstUse() {
+    QFETCH(bool, menuFirst);
+    auto form = makeForm();
+    MainForm = form.get();
+    form->makeResultsWindowOnFirstUse();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!TopForm);
+
+    TopSeen fromResult, fromMenu;
+    const auto showFromResult = [&] {
+        form->Phase = gpGameOver;
+        NameBoxSeen box;
+        answerNameBox(box, QStringLiteral("Edit"), Answer::Ok,
+                      [&](NameEntryDialog*) { answerTopForm(fromResult); });
+        form->RecordResult(4);
+        form->Phase = gpIdle;
+    };
+    const auto showFromMenu = [&] {
+        answerTopForm(fromMenu);
+        form->mTop->trigger();
+    };
+    if (menuFirst)
+        showFromMenu();
+    else
+        showFromResult();
+    QVERIFY(TopForm);
+    QCOMPARE(TopForm->parent(), form.get());
+    const tTopForm* made = TopForm;
+    if (menuFirst)
+        showFromResult();
+    else
+        showFromMenu();
+    QCOMPARE(TopForm, made);
+
+    QCOMPARE(fromResult.shown, 1);
+    QCOMPARE(fromResult.boldRows, QList<int>{1});
+    QCOMPARE(fromMenu.shown, 1);
+    QCOMPARE(fromMenu.names.first(), menuFirst ? QString() : QStringLiteral("Edit"));
+    form.reset();
+    MainForm = nullptr;
+    QVERIFY(!TopForm);
 }
 
 MNEMORA_TEST_MAIN(BestResultsTest)
