@@ -44,9 +44,12 @@ protected:
                 // the byte goes, so that nothing the driver does can add to it.
                 timespec cpu{};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-                std::string report = "F" +
-                                     std::to_string(cpu.tv_sec * 1000000L + cpu.tv_nsec / 1000) +
-                                     "\n" + mapList();
+                // Appended rather than "F" + std::to_string(...), which GCC 12 at -O3 takes for
+                // an overlapping copy (-Wrestrict).
+                std::string report("F");
+                report.append(std::to_string(cpu.tv_sec * 1000000L + cpu.tv_nsec / 1000))
+                    .append("\n")
+                    .append(mapList());
                 report.push_back('\0');
                 const char* data = report.data();
                 std::size_t left = report.size();
