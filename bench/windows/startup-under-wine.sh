@@ -17,10 +17,12 @@ qt=$("$here/../../scripts/build-qt-windows.sh" --print-prefix)
 source "$here/../../scripts/wine-session.sh"
 wine_session_start --no-audio
 wine_session_dll_path "$qt"
-python3 - "$build/bench/app/bench_app_window.exe" "$build/bench/app/bench_floor_window.exe" \
-    "$runs" <<'PY'
-import statistics, subprocess, sys, time
-game, floor, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+# Both measures in one script; its first argument picks one, and both report alike.
+measure() {
+    python3 - "$@" <<'PY'
+import os, statistics, subprocess, sys, time
+mode, game, floor, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+titles = {game: "Rövid távú memória tesztje", floor: "bench_floor_window"}
 
 def first_frame_ms(exe):
     start = time.perf_counter()
@@ -33,23 +35,9 @@ def first_frame_ms(exe):
         sys.exit(f"{exe} ended before its first frame")
     return elapsed
 
-first_frame_ms(floor)  # one warm-up start: Wine's first start of a program loads its DLLs cold
-samples = {"game": [], "floor": []}
-for _ in range(runs):
-    samples["game"].append(first_frame_ms(game))
-    samples["floor"].append(first_frame_ms(floor))
-g, f = statistics.median(samples["game"]), statistics.median(samples["floor"])
-print(f"first frame under Wine, {runs} runs each, medians: game {g:.1f} ms, "
-      f"floor {f:.1f} ms, ratio {g / f:.3f}")
-print("game  :", " ".join(f"{v:.0f}" for v in samples["game"]))
-print("floor :", " ".join(f"{v:.0f}" for v in samples["floor"]))
-PY
-
-[ -n "$deployed" ] || exit 0
-python3 - "$deployed/mnemora.exe" "$build/bench/app/bench_floor_window.exe" "$runs" <<'PY'
-import os, statistics, subprocess, sys, time
-game, floor, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-titles = {game: "Rövid távú memória tesztje", floor: "bench_floor_window"}
+def shown(exe):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                           "^" + titles[exe] + "$"], capture_output=True).returncode == 0
 
 def window_ms(exe):
     env = dict(os.environ)
@@ -58,30 +46,34 @@ def window_ms(exe):
     start = time.perf_counter()
     proc = subprocess.Popen(["wine", exe], cwd=os.path.dirname(exe), env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while True:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                "^" + titles[exe] + "$"], capture_output=True)
-        if found.returncode == 0:
-            break
+    while not shown(exe):
         if proc.poll() is not None or time.perf_counter() - start > 120:
             sys.exit(f"{exe} showed no window")
         time.sleep(0.005)
     elapsed = (time.perf_counter() - start) * 1000
     proc.kill()
     proc.wait()
-    while subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                          "^" + titles[exe] + "$"], capture_output=True).returncode == 0:
+    while shown(exe):
         time.sleep(0.05)
     return elapsed
 
-window_ms(floor)
+timed, what = {
+    "frame": (first_frame_ms, "first frame under Wine"),
+    "window": (window_ms, "window on the X server under Wine, deployed mnemora.exe"),
+}[mode]
+timed(floor)  # one warm-up start: Wine's first start of a program loads its DLLs cold
 samples = {"game": [], "floor": []}
 for _ in range(runs):
-    samples["game"].append(window_ms(game))
-    samples["floor"].append(window_ms(floor))
+    samples["game"].append(timed(game))
+    samples["floor"].append(timed(floor))
 g, f = statistics.median(samples["game"]), statistics.median(samples["floor"])
-print(f"window on the X server under Wine, deployed mnemora.exe, {runs} runs each, medians: "
-      f"game {g:.1f} ms, floor {f:.1f} ms, ratio {g / f:.3f}")
+print(f"{what}, {runs} runs each, medians: game {g:.1f} ms, floor {f:.1f} ms, ratio {g / f:.3f}")
 print("game  :", " ".join(f"{v:.0f}" for v in samples["game"]))
 print("floor :", " ".join(f"{v:.0f}" for v in samples["floor"]))
 PY
+}
+
+measure frame "$build/bench/app/bench_app_window.exe" "$build/bench/app/bench_floor_window.exe" \
+    "$runs"
+[ -n "$deployed" ] || exit 0
+measure window "$deployed/mnemora.exe" "$build/bench/app/bench_floor_window.exe" "$runs"

@@ -4,6 +4,7 @@
 #include "pads/PadPanel.h"
 #include "pads/PadTable.h"
 #include "results/ResultsDriving.h"
+#include "support/AccessibilityRecording.h"
 #include "support/TestSupport.h"
 
 #include <QAccessible>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest/qtestaccessible.h>
 
 using namespace ResultsDriving;
 using namespace TestSupport;
@@ -57,15 +57,7 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QTestAccessibility::initialize();
-        // Under X11 the AT-SPI bridge turns itself on once the accessibility bus says a screen
-        // reader runs (run-with-atspi.sh arranges that); the offscreen platform has no bridge.
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const bool active = QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000);
-            Q_UNUSED(active);
-        }
-    }
+    void initTestCase() { recordAccessibilityEvents(); }
     void init() {
         clearErrors();
         clearRecordedEvents();

@@ -5,6 +5,7 @@
 #include "pads/PadPanel.h"
 #include "results/ResultsDriving.h"
 #include "results/TopForm.h"
+#include "support/AccessibilityRecording.h"
 #include "support/RecordingMidiPort.h"
 #include "support/TestSupport.h"
 
@@ -14,7 +15,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest/qtestaccessible.h>
 
 using namespace TestSupport;
 
@@ -67,13 +67,7 @@ class AnnouncementsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QTestAccessibility::initialize();
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const bool active = QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000);
-            Q_UNUSED(active);
-        }
-    }
+    void initTestCase() { recordAccessibilityEvents(); }
     void init() {
         clearErrors();
         forget(takeEvents());
