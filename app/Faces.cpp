@@ -3,6 +3,7 @@
 // The game's two typefaces, asked for by their classic names, and their stand-ins.
 #include "app/Faces.h"
 
+#include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -22,14 +23,24 @@ constexpr StandIn StandIns[] = {
 } // namespace
 
 QFont pixelFace(const char* family, int pixels, bool bold) {
-    // The stand-in is named after the classic face, not only held as its substitute: where the
-    // classic face is missing, Qt then takes the stand-in at once instead of first searching the
-    // installed faces for one like it, which costs the start about a millisecond per face.
+    // The stand-in is named after the classic face, not only held as its substitute, so that Qt
+    // takes it before any face that it would find to be like the classic one.
     QStringList families{QString::fromLatin1(family)};
     for (const StandIn& standIn : StandIns)
         if (std::strcmp(standIn.classic, family) == 0)
             families.append(QString::fromLatin1(standIn.face));
     QFont font;
+    if (std::strcmp(family, DisplayFamily) == 0) {
+        // The display face shows only the game's own digits and words, all of them in the face
+        // itself: nothing is merged in from other faces, which spares sorting every installed
+        // face for fallbacks before the first frame. A missing classic face is not asked for
+        // either, as looking for it ends in that same sort.
+        static const bool classicInstalled =
+            QFontDatabase::families().contains(families.first(), Qt::CaseInsensitive);
+        if (!classicInstalled)
+            families.removeFirst();
+        font.setStyleStrategy(QFont::NoFontMerging);
+    }
     font.setFamilies(families);
     font.setPixelSize(pixels);
     font.setBold(bold);
