@@ -8,6 +8,10 @@
 #include <QStringList>
 
 #include <cstring>
+#include <system_error>
+#if defined(MNEMORA_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -55,4 +59,24 @@ void substituteMissingFaces() {
     for (const StandIn& standIn : StandIns)
         QFont::insertSubstitution(QString::fromLatin1(standIn.classic),
                                   QString::fromLatin1(standIn.face));
+}
+
+FontSetUpAhead::FontSetUpAhead() {
+#if defined(MNEMORA_HAVE_FONTCONFIG)
+    // Qt asks fontconfig for the same configuration when it lists the faces, and finds it loaded.
+    // Without a thread to spare, Qt reads it then, as it would anyway.
+    try {
+        thread_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+#endif
+}
+
+FontSetUpAhead::~FontSetUpAhead() {
+    wait();
+}
+
+void FontSetUpAhead::wait() {
+    if (thread_.joinable())
+        thread_.join();
 }

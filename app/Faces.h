@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+#include <thread>
+
 // The face of every window and dialog, 11 pixels high.
 inline constexpr const char* WindowFamily = "MS Sans Serif";
 // The face of the score, the Start! button and the pads' key captions.
@@ -19,3 +21,19 @@ QFont windowFace();
 // much wider face), their metric-compatible Liberation faces stand in. Where a face is installed,
 // as on Windows, Qt uses it.
 void substituteMissingFaces();
+
+// Reads the desktop's font configuration on another core while the application object connects
+// to the display, so that the first face asked for finds it read. Where Qt needs no such set-up
+// (Windows) it does nothing.
+class FontSetUpAhead {
+public:
+    FontSetUpAhead();
+    ~FontSetUpAhead();
+    FontSetUpAhead(const FontSetUpAhead&) = delete;
+    FontSetUpAhead& operator=(const FontSetUpAhead&) = delete;
+    // Returns once the configuration is read; call before the first face is asked for.
+    void wait();
+
+private:
+    std::thread thread_;
+};

@@ -3,6 +3,7 @@
 // Program entry: the application, its two windows, and the event loop.
 #include "app/Application.h"
 #include "app/ExitSave.h"
+#include "app/Faces.h"
 #include "app/MainForm.h"
 #include "app/ShutdownSignals.h"
 
@@ -132,7 +133,11 @@ int main(int argc, char** argv) {
         return status;
 #endif
     ignoreSignalsOfFailedWrites();
+    // While the application object connects to the display, another core reads the font
+    // configuration that the window's first text needs.
+    FontSetUpAhead fontSetUp;
     Application app(argc, argv);
+    fontSetUp.wait();
     ExitTimeSave exitTimeSave;
     // Installed before the window loads the settings, so that from then on a signal closes the
     // window as its close box does, and the settings are saved.

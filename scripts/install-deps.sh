@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-xkb-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb-xkb-dev libfontconfig-dev
     fonts-liberation
     libfluidsynth-dev libfluidsynth3 timgm6mb-soundfont libasound2-dev libpulse-dev
     libdbus-1-dev

@@ -5,6 +5,7 @@
 #include "FirstFrame.h"
 #include "app/Application.h"
 #include "app/ExitSave.h"
+#include "app/Faces.h"
 #include "app/MainForm.h"
 #include "app/ShutdownSignals.h"
 
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
 
     // The start-up of app/main.cpp, step by step.
     ignoreSignalsOfFailedWrites();
+    FontSetUpAhead fontSetUp;
     Application app(argc, argv);
+    fontSetUp.wait();
     ExitTimeSave exitTimeSave;
     ShutdownSignals shutdownSignals;
     QObject::connect(&shutdownSignals, &ShutdownSignals::received, &app,
