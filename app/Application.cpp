@@ -41,7 +41,9 @@ void ErrorBox::writeLine(const QString& text) {
 
 // The icon lives in the core library, whose resources a static link does not register by itself.
 static void initResources() {
+#if !defined(Q_OS_WIN)
     Q_INIT_RESOURCE(app);
+#endif
 }
 
 namespace {
@@ -78,11 +80,11 @@ private:
 };
 
 #if !defined(Q_OS_WIN)
-// Read as PNG by name, the decoder built into Qt: a theme lookup could pick the scalable icon
-// and load the SVG module, and a reader left to guess the format loads every image plugin.
+// Read as BMP by name, a decoder built into Qt: a theme lookup could pick the scalable icon and
+// load the SVG module, and a reader left to guess the format loads every image plugin.
 void addIconSizes(QIcon& icon, std::initializer_list<int> sizes) {
     for (const int size : sizes) {
-        QImageReader reader(QStringLiteral(":/mnemora/icon-%1.png").arg(size), "png");
+        QImageReader reader(QStringLiteral(":/mnemora/icon-%1.bmp").arg(size), "bmp");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (!image.isNull())

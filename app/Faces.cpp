@@ -24,6 +24,16 @@ constexpr StandIn StandIns[] = {
     {DisplayFamily, "Liberation Serif"},
 };
 
+// Qt lists a family that more than one foundry makes once for each, as "Family [Foundry]".
+bool isInstalled(const QString& family) {
+    const QString withFoundry = family + QStringLiteral(" [");
+    for (const QString& installed : QFontDatabase::families())
+        if (installed.compare(family, Qt::CaseInsensitive) == 0 ||
+            installed.startsWith(withFoundry, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 QFont pixelFace(const char* family, int pixels, bool bold) {
@@ -39,8 +49,7 @@ QFont pixelFace(const char* family, int pixels, bool bold) {
         // itself: nothing is merged in from other faces, which spares sorting every installed
         // face for fallbacks before the first frame. A missing classic face is not asked for
         // either, as looking for it ends in that same sort.
-        static const bool classicInstalled =
-            QFontDatabase::families().contains(families.first(), Qt::CaseInsensitive);
+        static const bool classicInstalled = isInstalled(families.first());
         if (!classicInstalled)
             families.removeFirst();
         font.setStyleStrategy(QFont::NoFontMerging);

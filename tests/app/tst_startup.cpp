@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 
@@ -58,6 +59,32 @@ private slots:
             QCOMPARE(image.size(), size);
             QCOMPARE(image.pixelColor(size.width() / 2, size.height() / 2).alpha(), 255);
         }
+#endif
+    }
+
+    // Catches built-in bitmaps left behind when the icon's PNGs are rendered again.
+    void windowIconIsTheThemesIcon_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 32, 48, 64, 128})
+            QTest::addRow("%d", size) << size;
+    }
+    void windowIconIsTheThemesIcon() {
+#if defined(Q_OS_WIN)
+        QSKIP("the windows take the program's icon resource");
+#else
+        QFETCH(int, size);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(QApplication::windowIcon().availableSizes().contains(QSize(size, size)));
+        const QImage theme(
+            QStringLiteral(MNEMORA_ICON_DIR "/%1x%1/" MNEMORA_APP_ID ".png").arg(size));
+        QVERIFY(!theme.isNull());
+        const QImage window = QApplication::windowIcon().pixmap(size).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        // Both through a pixmap, which keeps its colours premultiplied by their opacity.
+        QCOMPARE(window,
+                 QPixmap::fromImage(theme).toImage().convertToFormat(QImage::Format_ARGB32));
 #endif
     }
 
