@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Mnemora developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game's two typefaces, asked for by their classic names, and their stand-ins.
+// The game's two typefaces, asked for by their classic names, with their stand-ins; the font
+// configuration read ahead at start-up.
 #include "app/Faces.h"
 
 #include <QFontDatabase>
