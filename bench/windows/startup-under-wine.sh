@@ -17,6 +17,15 @@ qt=$("$here/../../scripts/build-qt-windows.sh" --print-prefix)
 source "$here/../../scripts/wine-session.sh"
 wine_session_start --no-audio
 wine_session_dll_path "$qt"
+# Both programs are timed stripped, as the player's mnemora.exe is: a build's debugging sections
+# are part of the image that Wine loads (14 MB of the game's window, 0.8 MB of the floor's), and
+# reading them would be timed as the game's start.
+timed="$WINEPREFIX/timed"
+mkdir "$timed"
+for program in bench_app_window bench_floor_window; do
+    x86_64-w64-mingw32-strip --strip-unneeded -o "$timed/$program.exe" \
+        "$build/bench/app/$program.exe"
+done
 # Both measures in one script; its first argument picks one, and both report alike.
 measure() {
     python3 - "$@" <<'PY'
@@ -73,7 +82,6 @@ print("floor :", " ".join(f"{v:.0f}" for v in samples["floor"]))
 PY
 }
 
-measure frame "$build/bench/app/bench_app_window.exe" "$build/bench/app/bench_floor_window.exe" \
-    "$runs"
+measure frame "$timed/bench_app_window.exe" "$timed/bench_floor_window.exe" "$runs"
 [ -n "$deployed" ] || exit 0
-measure window "$deployed/mnemora.exe" "$build/bench/app/bench_floor_window.exe" "$runs"
+measure window "$deployed/mnemora.exe" "$timed/bench_floor_window.exe" "$runs"
