@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 std::function<void(const QString&)>& sinkSlot() {
@@ -187,6 +190,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Asked once the first frame is out: the request waits for the X server's answer, and no key
     // can reach a window that is not shown yet.
     afterFirstFrame(this, [] { requestDetectableAutoRepeat(); });
+}
+
+void shareOneHeapAmongThreads() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void afterFirstFrame(QObject* context, std::function<void()> fn) {

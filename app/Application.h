@@ -26,6 +26,12 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// Called before the program starts its first thread: every thread then allocates from the main
+// thread's heap. Each thread's heap of its own (the font set-up's, the display's event reader's,
+// the sound's) would stay resident, some 130 KB at start, for threads that allocate too little
+// for a shared lock to cost anything. glibc only; elsewhere nothing.
+void shareOneHeapAmongThreads();
+
 // Runs fn once, after the first frame that a window of the program draws: once control is back
 // in the event loop after its first paint, behind whatever was posted meanwhile. For start-up
 // work that the first frame does not need. Nothing runs if context is destroyed first.

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         return status;
 #endif
     ignoreSignalsOfFailedWrites();
+    shareOneHeapAmongThreads();
     // While the application object connects to the display, another core reads the font
     // configuration that the window's first text needs.
     FontSetUpAhead fontSetUp;

@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
 
     // The start-up of app/main.cpp, step by step.
     ignoreSignalsOfFailedWrites();
+    shareOneHeapAmongThreads();
     FontSetUpAhead fontSetUp;
     Application app(argc, argv);
     fontSetUp.wait();
