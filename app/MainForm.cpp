@@ -3,6 +3,7 @@
 // The main window shell: its layout and menu, creation and destruction, key and mouse preview.
 #include "app/MainForm.h"
 
+#include "app/AccessibleFactory.h"
 #include "app/Announcer.h"
 #include "app/Application.h"
 #include "app/Faces.h"
@@ -16,6 +17,7 @@
 #include "settings/RegistryKey.h"
 #include "tone/MidiPort.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +31,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <chrono>
@@ -40,6 +43,13 @@ namespace {
 
 constexpr int TickMilliseconds = 100;
 constexpr QPoint WindowPlace(192, 114);
+
+// Screen readers read the window as a window, with the menu bar and the controls inside it; a
+// top-level widget of no window class would be read as a bare client area.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(tMainForm* form) : QAccessibleWidget(form, QAccessible::Window) {}
+};
 
 QString startupText() {
     return QStringList{
@@ -59,10 +69,11 @@ MainFormDevices MainFormDevices::system() {
 }
 
 tMainForm::tMainForm(MainFormDevices devices, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       devices_(std::move(devices)) {
+    installAccessibleFactoryOnce<tMainForm, WindowAccessible>();
     setWindowTitle(QStringLiteral("Rövid távú memória tesztje"));
     setFont(windowFace());
     buildControls();
@@ -99,7 +110,7 @@ void tMainForm::placeOnScreen() {
 }
 
 void tMainForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
+    QWidget::showEvent(event);
     shown_ = true;
     if (!placedWhenShown_ && !event->spontaneous()) {
         placedWhenShown_ = true;
@@ -113,11 +124,17 @@ void tMainForm::buildControls() {
     const auto place = [](QWidget* control, const Box& box) {
         control->setGeometry(box.x, box.y, box.width, box.height);
     };
+    // The menu bar goes above the client area (buildMenu); a plain layout does this with far
+    // less code than a main window's, whose dock and tool bar areas the game has no use for.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     auto* client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
     client->setBackgroundRole(QPalette::Button);
     client->setAutoFillBackground(true);
-    setCentralWidget(client);
+    layout->addWidget(client);
+    client_ = client;
 
     CtrLbl = new ScoreLabel(client);
     place(CtrLbl, ScoreBox);
@@ -165,7 +182,8 @@ void tMainForm::connectCommand(QAction* action, std::function<void()> handler) {
 
 void tMainForm::buildMenu() {
     installMenuAccessibles();
-    MainMenu1 = menuBar();
+    MainMenu1 = new QMenuBar(this);
+    layout()->setMenuBar(MainMenu1);
     MainMenu1->setNativeMenuBar(false);
 
     mGame = MainMenu1->addMenu(QStringLiteral("&Teszt"));
@@ -266,12 +284,12 @@ bool tMainForm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return QMainWindow::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     // A consumed key stops here; one passed on may come back for each parent it is offered to,
     // which is harmless because nothing happens unless the key is consumed.
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
-        return QMainWindow::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     return type == QEvent::KeyPress ? FormKeyDown(key) : FormKeyUp(key);
 }

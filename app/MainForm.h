@@ -8,8 +8,8 @@
 #include "pads/MouseCapture.h"
 #include "results/ResultsTable.h"
 
-#include <QMainWindow>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -45,13 +45,17 @@ struct MainFormDevices {
 // Each subsystem folder defines its share of the methods: app/ the shell and menu, engine/ the
 // rounds and the sequence, pads/ the pads' look and input, tone/ the MIDI output, results/ the
 // best results, settings/ loading and saving.
-class tMainForm : public QMainWindow {
+class tMainForm : public QWidget {
     Q_OBJECT
 
 public:
     explicit tMainForm(MainFormDevices devices = MainFormDevices::system(),
                        QWidget* parent = nullptr);
     ~tMainForm() override;
+
+    // The window's two parts: the menu bar, and below it the client area that holds the controls.
+    QMenuBar* menuBar() const { return MainMenu1; }
+    QWidget* centralWidget() const { return client_; }
 
     // Controls of the window definition.
     ScoreLabel* CtrLbl = nullptr;
@@ -194,6 +198,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* client_ = nullptr;
+
     void buildControls();
     void buildMenu();
     void placeOnScreen();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 
 using namespace ResultsDriving;
@@ -142,6 +143,19 @@ private slots:
         QTest::mouseRelease(pointerWindow(*form), Qt::LeftButton, {}, padPoint(*form, pad));
         QAccessibleValueChangeEvent scored(form->CtrLbl, QStringLiteral("1"));
         QVERIFY(QTestAccessibility::containsEvent(&scored));
+    }
+
+    // Catches a main window read as a bare client area: a screen reader announces a window by its
+    // title when it opens, and finds the menu bar and the controls inside it.
+    void mainWindowIsAWindowWithItsMenuAndControls() {
+        auto form = makeForm();
+        QAccessibleInterface* iface = accessible(form.get());
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Window);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Rövid távú memória tesztje"));
+        for (QObject* part :
+             {static_cast<QObject*>(form->menuBar()), static_cast<QObject*>(form->centralWidget())})
+            QVERIFY(iface->indexOfChild(accessible(part)) >= 0);
     }
 
     // Catches a score label read as its text alone.
