@@ -37,7 +37,12 @@ private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs X11 and the AT-SPI bus (run-with-atspi.sh)");
-        python_ = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        // pyatspi comes from the system's package, which only the system's interpreter sees; a
+        // python3 earlier on PATH (pyenv, a virtual environment) would skip the test for nothing.
+        python_ =
+            QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+        if (python_.isEmpty())
+            python_ = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python_.isEmpty() ||
             QProcess::execute(python_, {QStringLiteral("-c"), QStringLiteral("import pyatspi")}))
             QSKIP("python3-pyatspi is not installed");
